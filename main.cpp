@@ -1,0 +1,6 @@
+#include <iostream>
+
+int main() {
+  std::cout << "---------- debut ------------" << std::endl;
+  return 0;
+}

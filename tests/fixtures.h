@@ -1,0 +1,89 @@
+// Records with known weights for the network tests, and helpers that reach
+// every element of a record that the routines never use (index 0 of each dimension).
+#ifndef TESTS_FIXTURES_H
+#define TESTS_FIXTURES_H
+
+#include "reseau/reseau.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+// A record with every byte zero, then every weight set to w.
+inline Reseau reseau_poids_constants(double w) {
+  Reseau r;
+  std::memset(&r, 0, sizeof r);
+  for (int e = 1; e <= NB_ENTREES; e++)
+    for (int i = 1; i <= NB_C1; i++)
+      r.M[e][i] = w;
+  for (int i = 1; i <= NB_C1; i++)
+    for (int j = 1; j <= NB_C2; j++)
+      r.W[i][j] = w;
+  for (int j = 1; j <= NB_C2; j++)
+    for (int k = 1; k <= NB_SORTIES; k++)
+      r.Z[j][k] = w;
+  return r;
+}
+
+// Fixed, varied weights in (-1, 1) with no symmetry between units, input 0.7,
+// target 0.2 and rate 0.5: a record where every gradient is different.
+inline Reseau reseau_varie() {
+  Reseau r = reseau_poids_constants(0.0);
+  for (int e = 1; e <= NB_ENTREES; e++)
+    for (int i = 1; i <= NB_C1; i++)
+      r.M[e][i] = std::sin(1.3 * i + 0.7 * e) * 1.5;
+  for (int i = 1; i <= NB_C1; i++)
+    for (int j = 1; j <= NB_C2; j++)
+      r.W[i][j] = std::sin(0.37 * i * j + 0.11 * i + 0.5 * j);
+  for (int j = 1; j <= NB_C2; j++)
+    for (int k = 1; k <= NB_SORTIES; k++)
+      r.Z[j][k] = std::cos(0.9 * j + 0.3 * k);
+  r.entree[1] = 0.7;
+  r.cible[1] = 0.2;
+  r.eta = 0.5;
+  return r;
+}
+
+template <int N> void remplir_indice_zero(double (&v)[N], double x) {
+  v[0] = x;
+}
+template <int A, int B> void remplir_indice_zero(double (&m)[A][B], double x) {
+  for (int a = 0; a < A; a++)
+    m[a][0] = x;
+  for (int b = 0; b < B; b++)
+    m[0][b] = x;
+}
+
+template <int N> bool indice_zero_nan(const double (&v)[N]) {
+  return std::isnan(v[0]);
+}
+template <int A, int B> bool indice_zero_nan(const double (&m)[A][B]) {
+  for (int a = 0; a < A; a++)
+    if (!std::isnan(m[a][0]))
+      return false;
+  for (int b = 0; b < B; b++)
+    if (!std::isnan(m[0][b]))
+      return false;
+  return true;
+}
+
+// Applies f to every array field of the record (the two single values have no index 0).
+template <typename F> void pour_chaque_tableau(Reseau &r, F f) {
+  f(r.entree), f(r.cible), f(r.M), f(r.W), f(r.Z), f(r.somme1), f(r.sortie1), f(r.somme2);
+  f(r.sortie2), f(r.somme3), f(r.sortie3), f(r.erreur), f(r.derivee3), f(r.delta3);
+  f(r.retour3), f(r.retour2), f(r.delta_Z), f(r.delta_W), f(r.delta_M), f(r.derivee2);
+  f(r.somme_retour2), f(r.delta2), f(r.derivee1), f(r.somme_retour1), f(r.delta1);
+}
+
+// Writes x into row 0 and column 0 of every matrix and element 0 of every vector.
+inline void remplir_indices_zero(Reseau &r, double x) {
+  pour_chaque_tableau(r, [x](auto &t) { remplir_indice_zero(t, x); });
+}
+
+inline bool memes_octets(const Reseau &a, const Reseau &b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+#endif
