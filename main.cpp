@@ -1,6 +1,105 @@
+// cosinus: trains the network on the cosine, prints its weights, then sweeps it
+// over [0.1, 9.0) on the console and into trace.txt.
+#include "apprentissage/apprentissage.h"
+#include "apprentissage/exemples.h"
+#include "rapport/affiche_poids.h"
+#include "rapport/console.h"
+#include "reseau/propagation.h"
+#include "reseau/reseau.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iomanip>
 #include <iostream>
+#include <ostream>
+#include <unistd.h>
+
+// One point of the sweep: abscissa, estimate and reference in the stream's own format.
+static void ecrire_point(std::ostream &flux, double x, double estimation, double reference) {
+  flux << x << "      " << estimation << " / " << reference << "      " << std::endl;
+}
+
+// First failure of the trace file: the system's reason once the stream has failed.
+static void noter_echec(const std::ofstream &fichier, int *erreur) {
+  if (*erreur == 0 && !fichier) {
+    *erreur = errno != 0 ? errno : EIO;
+  }
+}
+
+// The test sweep of the kept network: 90 abscissas from 0.1 by repeated addition of
+// 0.1 while below 9.0, to the console (fixed, 4 decimals) and to trace.txt (stream
+// defaults), the file framed by the best training error and the sum and mean of the
+// absolute deviations. Writes entree and the forward-pass fields of Un_Reseau.
+// Returns 0, or the errno of the first failure to create, write or close trace.txt.
+static int balayage_test(Reseau *Un_Reseau, double best_erreur) {
+  const double x_debut = 0.1;
+  const double x_fin = 9.0;
+  const double pas = 0.1;
+  int erreur = 0;
+
+  std::ofstream fichier("trace.txt", std::ios::out | std::ios::trunc);
+  noter_echec(fichier, &erreur);
+  fichier << best_erreur << std::endl;
+  noter_echec(fichier, &erreur);
+
+  double x = x_debut;
+  double somme_ecarts = 0.0;
+  int nb_points = 0;
+  while (x_fin > x) {
+    nb_points++;
+    Un_Reseau->entree[1] = x;
+    propagation(Un_Reseau);
+    // The output read back on the cosine's scale, beside the true cosine.
+    const double estimation = 2.0 * Un_Reseau->sortie3[1] - 1.0;
+    const double reference = std::cos(Un_Reseau->entree[1]);
+    ecrire_point(std::cout, Un_Reseau->entree[1], estimation, reference);
+    ecrire_point(fichier, Un_Reseau->entree[1], estimation, reference);
+    noter_echec(fichier, &erreur);
+    somme_ecarts = somme_ecarts + std::fabs(estimation - reference);
+    // Accumulated, never recomputed: the 90th abscissa is 8.999999999999984.
+    x = x + pas;
+  }
+  const double ecart_moyen = somme_ecarts / static_cast<double>(nb_points);
+  fichier << somme_ecarts << std::endl;
+  fichier << ecart_moyen << std::endl;
+  noter_echec(fichier, &erreur);
+  fichier.close();
+  noter_echec(fichier, &erreur);
+  return erreur;
+}
 
 int main() {
+  init_exemples();
+
+  TamponConsole console(STDOUT_FILENO);
+  std::streambuf *const sortie_standard = std::cout.rdbuf(&console);
+  std::cout << std::fixed << std::setprecision(4);
   std::cout << "---------- debut ------------" << std::endl;
-  return 0;
+
+  Reseau Un_Reseau;
+  Reseau best_reseau;
+  const double best_erreur = apprentissage(&Un_Reseau, &best_reseau);
+
+  std::cout << "fin" << std::endl;
+  affiche_poids(&Un_Reseau);
+  std::cout << std::endl;
+  std::cout << " test...." << std::endl;
+  const int erreur_trace = balayage_test(&Un_Reseau, best_erreur);
+
+  int statut = 0;
+  if (erreur_trace != 0) {
+    std::cerr << "cosinus: trace.txt: " << std::strerror(erreur_trace) << std::endl;
+    statut = 1;
+  }
+  if (console.erreur() != 0) {
+    std::cerr << "cosinus: standard output: " << std::strerror(console.erreur()) << std::endl;
+    statut = 1;
+  }
+
+  int i;
+  std::cin >> i;
+  std::cout.rdbuf(sortie_standard);
+  return statut;
 }

@@ -1,0 +1,90 @@
+#include "apprentissage/apprentissage.h"
+
+#include "apprentissage/exemples.h"
+#include "reseau/propagation.h"
+#include "reseau/retropropagation.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+constexpr int NB_ESSAIS = 6;            // attempts at most
+constexpr int GRAINE_BASE = 12346;      // attempt n is seeded GRAINE_BASE + 10 (n - 1)
+constexpr int NB_EPOQUES = 100000;      // epochs per attempt at most
+constexpr double ETA_DEPART = 0.9;      // rate at the start of each attempt
+constexpr double ETA_PAS = 0.001;       // subtracted after each epoch
+constexpr double ETA_PLANCHER = 0.1;    // the rate never goes below this
+constexpr double BEST_DEPART = 99999.0; // above any possible epoch mean
+constexpr double SEUIL_CONVERGENCE = 0.01;
+
+// One draw of the generator as one of the ten values -1, -7/9, ..., 7/9, 1.
+static double poids_initial() {
+  double w = std::rand() % 10;
+  w = w / 9.0;
+  return 2.0 * w - 1.0;
+}
+
+// 175 draws in a fixed order: M row by row, W row by row, Z column by column.
+static void tirer_poids(Reseau *r) {
+  for (int e = 1; e <= NB_ENTREES; e++) {
+    for (int i = 1; i <= NB_C1; i++) {
+      r->M[e][i] = poids_initial();
+    }
+  }
+  for (int i = 1; i <= NB_C1; i++) {
+    for (int j = 1; j <= NB_C2; j++) {
+      r->W[i][j] = poids_initial();
+    }
+  }
+  for (int k = 1; k <= NB_SORTIES; k++) {
+    for (int j = 1; j <= NB_C2; j++) {
+      r->Z[j][k] = poids_initial();
+    }
+  }
+}
+
+double apprentissage(Reseau *Un_Reseau, Reseau *best_reseau) {
+  double best_erreur = BEST_DEPART;
+  int essai = 0;
+  int fini = 0;
+  while (!fini && essai < NB_ESSAIS) {
+    std::srand(essai * 10 + GRAINE_BASE);
+    essai++;
+    tirer_poids(Un_Reseau);
+    Un_Reseau->eta = ETA_DEPART;
+    int epoque = 0;
+    fini = 0;
+    while (!fini && epoque < NB_EPOQUES) {
+      epoque++;
+      double erreur_moyenne = 0.0;
+      for (int s = 1; s <= NB_EXEMPLES; s++) {
+        Un_Reseau->entree[1] = X[s];
+        Un_Reseau->cible[1] = Y[s];
+        propagation(Un_Reseau);
+        calcul_erreur(Un_Reseau);
+        // The sample's error is measured before its own weight update.
+        erreur_moyenne = erreur_moyenne + std::fabs(Un_Reseau->erreur_totale);
+        retropropagation(Un_Reseau);
+      }
+      Un_Reseau->eta = Un_Reseau->eta - ETA_PAS;
+      if (Un_Reseau->eta < ETA_PLANCHER) {
+        Un_Reseau->eta = ETA_PLANCHER;
+      }
+      erreur_moyenne = erreur_moyenne / static_cast<double>(NB_EXEMPLES);
+      if (erreur_moyenne < best_erreur) {
+        std::memcpy(best_reseau, Un_Reseau, sizeof(Reseau));
+        best_erreur = erreur_moyenne;
+      }
+      if (erreur_moyenne <= SEUIL_CONVERGENCE) {
+        fini = 1;
+        std::memcpy(Un_Reseau, best_reseau, sizeof(Reseau));
+      }
+      std::cout << essai << " : " << epoque << " --->  " << erreur_moyenne
+                << " best : " << best_erreur << std::endl;
+    }
+    std::cout << essai << " : " << best_erreur << std::endl;
+  }
+  std::memcpy(Un_Reseau, best_reseau, sizeof(Reseau));
+  return best_erreur;
+}

@@ -1,0 +1,15 @@
+// The training phase: up to six seeded attempts of online back-propagation on the
+// 17 samples, one progress line per epoch and one summary line per attempt on the
+// console, and a whole-record snapshot of the best epoch of all attempts.
+#ifndef APPRENTISSAGE_APPRENTISSAGE_H
+#define APPRENTISSAGE_APPRENTISSAGE_H
+
+#include "reseau/reseau.h"
+
+// Trains Un_Reseau (sets M, W, Z, eta, entree, cible; the routines write the rest),
+// snapshots the best epoch into best_reseau, copies it back into Un_Reseau and
+// returns its mean absolute error. Needs X and Y filled and the console in fixed,
+// 4-decimal notation.
+double apprentissage(Reseau *Un_Reseau, Reseau *best_reseau);
+
+#endif

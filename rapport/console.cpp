@@ -1,0 +1,44 @@
+#include "rapport/console.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+TamponConsole::TamponConsole(int descripteur) : descripteur_(descripteur) {
+  setp(tampon_, tampon_ + sizeof tampon_);
+}
+
+TamponConsole::~TamponConsole() {
+  vider();
+}
+
+bool TamponConsole::vider() {
+  const char *debut = pbase();
+  const char *fin = pptr();
+  while (erreur_ == 0 && debut < fin) {
+    const ssize_t ecrits = ::write(descripteur_, debut, static_cast<size_t>(fin - debut));
+    if (ecrits >= 0) {
+      debut += ecrits;
+    } else if (errno != EINTR) {
+      erreur_ = errno;
+    }
+  }
+  // After a failure the rest of the run's output is dropped, as a failed stream would.
+  setp(tampon_, tampon_ + sizeof tampon_);
+  return erreur_ == 0;
+}
+
+TamponConsole::int_type TamponConsole::overflow(int_type c) {
+  // The buffer is full in the middle of a line: pass on what it holds.
+  if (!vider()) {
+    return traits_type::eof();
+  }
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+int TamponConsole::sync() {
+  return vider() ? 0 : -1;
+}
