@@ -7,7 +7,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <iomanip>
+#include <iostream>
 #include <limits>
+#include <sstream>
+#include <string>
 
 // A record with every byte zero, then every weight set to w.
 inline Reseau reseau_poids_constants(double w) {
@@ -82,6 +86,21 @@ inline void remplir_indices_zero(Reseau &r, double x) {
 
 inline bool memes_octets(const Reseau &a, const Reseau &b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// What f writes to std::cout, with the console set to fixed notation and 4 decimals
+// as the program sets it; std::cout is restored afterwards.
+template <typename F> std::string console_capturee(F f) {
+  std::ostringstream capture;
+  std::streambuf *console = std::cout.rdbuf(capture.rdbuf());
+  const std::ios::fmtflags drapeaux = std::cout.flags();
+  const std::streamsize precision = std::cout.precision();
+  std::cout << std::fixed << std::setprecision(4);
+  f();
+  std::cout.flags(drapeaux);
+  std::cout.precision(precision);
+  std::cout.rdbuf(console);
+  return capture.str();
 }
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();

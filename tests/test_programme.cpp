@@ -1,0 +1,297 @@
+#include "execution.h"
+#include "lignes_console.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+static std::string quatre_decimales(double v) {
+  char texte[64];
+  std::snprintf(texte, sizeof texte, "%.4f", v);
+  return texte;
+}
+
+// A number in a stream's default format: general notation, 6 significant digits.
+static std::string format_par_defaut(double v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+static bool termine_par(const std::string &texte, const std::string &fin) {
+  return texte.size() >= fin.size() &&
+         texte.compare(texte.size() - fin.size(), fin.size(), fin) == 0;
+}
+
+// The sweep's abscissas: 0.1 added to itself while below 9.0.
+static std::vector<double> abscisses() {
+  std::vector<double> x;
+  for (double v = 0.1; 9.0 > v; v = v + 0.1)
+    x.push_back(v);
+  return x;
+}
+
+// One normal run with standard input at its end, in a directory holding a longer
+// trace.txt from before, and beside it the same run with trace.txt a directory,
+// trace.txt a link to a full device, and standard output to a full device. The
+// four run at the same time; every test of the suite reads their results.
+class ExecutionComplete : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    std::string ancien;
+    for (int n = 0; n < 500; n++)
+      ancien += "an earlier run's line " + std::to_string(n) + "\n";
+    ecrire_fichier(normal->chemin("trace.txt"), ancien);
+    std::filesystem::create_directory(trace_dossier->chemin("trace.txt"));
+    std::filesystem::create_symlink("/dev/full", trace_plein->chemin("trace.txt"));
+
+    auto a = std::async(std::launch::async, [] { return executer(*normal); });
+    auto b = std::async(std::launch::async, [] { return executer(*trace_dossier); });
+    auto c = std::async(std::launch::async, [] { return executer(*trace_plein); });
+    auto d = std::async(std::launch::async,
+                        [] { return executer(*sortie_pleine, "/dev/null", "/dev/full"); });
+    r_normal = a.get();
+    r_trace_dossier = b.get();
+    r_trace_plein = c.get();
+    r_sortie_pleine = d.get();
+    console = lignes(r_normal.sortie);
+    trace = lignes(lire_fichier(normal->chemin("trace.txt")));
+  }
+
+  // Index of the first line after training: "fin".
+  static size_t ligne_fin() {
+    for (size_t n = 0; n < console.size(); n++)
+      if (console[n] == "fin")
+        return n;
+    return console.size();
+  }
+
+  static inline DossierTemporaire *normal = new DossierTemporaire;
+  static inline DossierTemporaire *trace_dossier = new DossierTemporaire;
+  static inline DossierTemporaire *trace_plein = new DossierTemporaire;
+  static inline DossierTemporaire *sortie_pleine = new DossierTemporaire;
+  static inline Resultat r_normal, r_trace_dossier, r_trace_plein, r_sortie_pleine;
+  static inline std::vector<std::string> console, trace;
+
+  static void TearDownTestSuite() {
+    delete normal;
+    delete trace_dossier;
+    delete trace_plein;
+    delete sortie_pleine;
+  }
+};
+
+TEST_F(ExecutionComplete, BanniereDAbordEtFinNormale) {
+  EXPECT_EQ(r_normal.statut, 0);
+  EXPECT_EQ(r_normal.erreurs, "");
+  ASSERT_FALSE(console.empty());
+  EXPECT_EQ(console[0], "---------- debut ------------");
+  EXPECT_EQ(r_normal.sortie.back(), '\n');
+}
+
+TEST_F(ExecutionComplete, LignesDeProgressionEtDeBilan) {
+  int essai = 1, epoque = 0;
+  double best_precedent = 1e9, dernier_bilan = 1e9, derniere_moyenne = 1e9;
+  const size_t fin = ligne_fin();
+  for (size_t n = 1; n < fin; n++) {
+    Progression p;
+    Bilan b;
+    if (lire_progression(console[n], &p)) {
+      ASSERT_EQ(p.essai, essai) << console[n];
+      ASSERT_EQ(p.epoque, epoque + 1) << console[n];
+      epoque++;
+      derniere_moyenne = std::stod(p.moyenne);
+      const double best = std::stod(p.best);
+      ASSERT_LE(best, derniere_moyenne) << console[n];
+      ASSERT_LE(best, best_precedent) << console[n];
+      best_precedent = best;
+    } else if (lire_bilan(console[n], &b)) {
+      ASSERT_EQ(b.essai, essai) << console[n];
+      ASSERT_GE(epoque, 1);
+      ASSERT_LE(epoque, 100000);
+      const double best = std::stod(b.best);
+      ASSERT_EQ(best, best_precedent) << console[n];
+      ASSERT_LE(best, dernier_bilan) << console[n];
+      dernier_bilan = best;
+      // An attempt ends early only when it converged, and then training ends.
+      if (epoque < 100000) {
+        EXPECT_LE(derniere_moyenne, 0.01);
+        EXPECT_EQ(console[n + 1], "fin");
+      }
+      essai++;
+      epoque = 0;
+    } else {
+      FAIL() << "line " << n << " is neither a progress nor a summary line: " << console[n];
+    }
+  }
+  EXPECT_EQ(epoque, 0) << "the last attempt has no summary line";
+  EXPECT_GE(essai, 2);
+  EXPECT_LE(essai, 7);
+}
+
+TEST_F(ExecutionComplete, VidageDesPoidsPuisBalayage) {
+  const size_t fin = ligne_fin();
+  ASSERT_EQ(console.size(), fin + 1 + 27 + 2 + 90);
+  // A dump line: `nombre` numbers of 4 decimals, each followed by a blank.
+  auto ligne_de_poids = [](const std::string &ligne, int nombre) {
+    size_t pos = 0;
+    std::string v;
+    for (int n = 0; n < nombre; n++)
+      if (!lire_reel4(ligne, &pos, &v) || !lire_litteral(ligne, &pos, " "))
+        return false;
+    return pos == ligne.size();
+  };
+  EXPECT_EQ(console[fin + 1], "W= ");
+  for (size_t n = fin + 2; n < fin + 12; n++)
+    EXPECT_TRUE(ligne_de_poids(console[n], 15)) << console[n];
+  EXPECT_EQ(console[fin + 12], "Z= ");
+  for (size_t n = fin + 13; n < fin + 28; n++)
+    EXPECT_TRUE(ligne_de_poids(console[n], 1)) << console[n];
+  EXPECT_EQ(console[fin + 28], "");
+  EXPECT_EQ(console[fin + 29], " test....");
+
+  const std::vector<double> x = abscisses();
+  ASSERT_EQ(x.size(), 90u);
+  for (size_t p = 0; p < 90; p++) {
+    const std::string &ligne = console[fin + 30 + p];
+    size_t pos = 0;
+    std::string abscisse, estimation, reference;
+    ASSERT_TRUE(lire_reel4(ligne, &pos, &abscisse) && lire_litteral(ligne, &pos, "      ") &&
+                lire_reel4(ligne, &pos, &estimation) && lire_litteral(ligne, &pos, " / ") &&
+                lire_reel4(ligne, &pos, &reference) && lire_litteral(ligne, &pos, "      ") &&
+                pos == ligne.size())
+        << ligne;
+    EXPECT_EQ(abscisse, quatre_decimales(x[p])) << ligne;
+    EXPECT_EQ(reference, quatre_decimales(std::cos(x[p]))) << ligne;
+  }
+  EXPECT_EQ(console.back().substr(0, 12), "9.0000      ");
+  EXPECT_TRUE(termine_par(console.back(), " / -0.9111      ")) << console.back();
+}
+
+TEST_F(ExecutionComplete, FichierTrace) {
+  // The 500 lines of the earlier run are gone.
+  ASSERT_EQ(trace.size(), 93u);
+  const size_t fin = ligne_fin();
+  const std::string dernier_bilan = console[fin - 1].substr(console[fin - 1].find(" : ") + 3);
+  EXPECT_EQ(quatre_decimales(std::stod(trace[0])), dernier_bilan);
+  EXPECT_EQ(trace[0], format_par_defaut(std::stod(trace[0])));
+
+  const std::vector<double> x = abscisses();
+  double somme = 0.0;
+  for (size_t p = 0; p < 90; p++) {
+    const std::string &ligne = trace[1 + p];
+    std::istringstream champs(ligne);
+    std::string abscisse, estimation, barre, reference;
+    champs >> abscisse >> estimation >> barre >> reference;
+    EXPECT_EQ(ligne, abscisse + "      " + estimation + " / " + reference + "      ");
+    EXPECT_EQ(abscisse, format_par_defaut(x[p]));
+    EXPECT_EQ(reference, format_par_defaut(std::cos(x[p])));
+    EXPECT_EQ(estimation, format_par_defaut(std::stod(estimation)));
+    // The console shows the same estimate with 4 decimals.
+    const std::string &sur_console = console[fin + 30 + p];
+    EXPECT_NEAR(std::stod(sur_console.substr(12)), std::stod(estimation), 5.01e-5) << ligne;
+    somme += std::fabs(std::stod(estimation) - std::stod(reference));
+  }
+  EXPECT_EQ(trace[1].substr(0, 5), "0.1  ");
+  EXPECT_EQ(trace[10].substr(0, 2), "1 ");
+  EXPECT_EQ(trace[90].substr(0, 2), "9 ");
+  EXPECT_TRUE(termine_par(trace[90], " / -0.91113      ")) << trace[90];
+  const double somme_ecarts = std::stod(trace[91]);
+  const double ecart_moyen = std::stod(trace[92]);
+  EXPECT_NEAR(somme_ecarts, somme, 1e-4);
+  EXPECT_NEAR(ecart_moyen, somme_ecarts / 90.0, 1e-5 * ecart_moyen);
+}
+
+TEST_F(ExecutionComplete, TraceInaccessibleSignaleeSansChangerLaConsole) {
+  struct Cas {
+    const char *nom;
+    const Resultat &r;
+    const char *raison;
+  };
+  for (const Cas &c : {Cas{"trace.txt is a directory", r_trace_dossier, "Is a directory"},
+                       Cas{"trace.txt links to /dev/full", r_trace_plein, "No space left"}}) {
+    SCOPED_TRACE(c.nom);
+    EXPECT_EQ(c.r.statut, 1);
+    EXPECT_TRUE(c.r.sortie == r_normal.sortie);
+    EXPECT_EQ(lignes(c.r.erreurs).size(), 1u) << c.r.erreurs;
+    EXPECT_NE(c.r.erreurs.find("trace.txt"), std::string::npos) << c.r.erreurs;
+    EXPECT_NE(c.r.erreurs.find(c.raison), std::string::npos) << c.r.erreurs;
+  }
+}
+
+TEST_F(ExecutionComplete, SortieStandardPleineSignalee) {
+  EXPECT_EQ(r_sortie_pleine.statut, 1);
+  EXPECT_EQ(lignes(r_sortie_pleine.erreurs).size(), 1u) << r_sortie_pleine.erreurs;
+  EXPECT_NE(r_sortie_pleine.erreurs.find("standard output"), std::string::npos);
+  EXPECT_NE(r_sortie_pleine.erreurs.find("No space left"), std::string::npos);
+  // The run went on: the trace file is the normal run's.
+  EXPECT_EQ(lire_fichier(sortie_pleine->chemin("trace.txt")),
+            lire_fichier(normal->chemin("trace.txt")));
+}
+
+// Waits until the program's standard output holds `texte` or it ends.
+static bool attendre_texte(ProcessusEnCours &p, const std::string &chemin, const std::string &texte,
+                           size_t fois = 1) {
+  for (;;) {
+    const std::string sortie = lire_fichier(chemin);
+    size_t trouves = 0;
+    for (size_t at = sortie.find(texte); at != std::string::npos; at = sortie.find(texte, at + 1))
+      trouves++;
+    if (trouves >= fois)
+      return true;
+    if (!p.en_cours())
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+TEST(Interruption, ArretPendantLApprentissageLaisseLAncienneTrace) {
+  DossierTemporaire dossier;
+  ecrire_fichier(dossier.chemin("trace.txt"), "an earlier run's trace\n");
+  const std::string sortie = dossier.racine() + ".stdout";
+  {
+    ProcessusEnCours p(dossier, sortie);
+    ASSERT_TRUE(attendre_texte(p, sortie, "1 : 200 --->  "));
+    p.tuer();
+  }
+  EXPECT_EQ(lire_fichier(dossier.chemin("trace.txt")), "an earlier run's trace\n");
+  EXPECT_EQ(lire_fichier(sortie).find("fin\n"), std::string::npos);
+  std::remove(sortie.c_str());
+  std::remove((sortie + ".stderr").c_str());
+}
+
+// The final read: blank lines do not end it, one token does, number or not.
+class LectureFinale : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(LectureFinale, UnJetonTermineAvecLeStatutZero) {
+  DossierTemporaire dossier;
+  const std::string sortie = dossier.racine() + ".stdout";
+  ProcessusEnCours p(dossier, sortie);
+  // The sweep's last point ends with the reference of 8.999999999999984.
+  ASSERT_TRUE(attendre_texte(p, sortie, " / -0.9111      \n"));
+  const std::vector<std::string> &envois = GetParam();
+  for (size_t n = 0; n + 1 < envois.size(); n++) {
+    p.ecrire(envois[n]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(p.en_cours()) << "ended after " << n + 1 << " blank input(s)";
+  }
+  p.ecrire(envois.back());
+  EXPECT_EQ(p.attendre(), 0);
+  EXPECT_EQ(lignes(lire_fichier(dossier.chemin("trace.txt"))).size(), 93u);
+  std::remove(sortie.c_str());
+  std::remove((sortie + ".stderr").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jetons, LectureFinale,
+                         ::testing::Values(std::vector<std::string>{"42\n"},
+                                           std::vector<std::string>{"abc\n"},
+                                           std::vector<std::string>{"\n", "\n\n", "  7\n"}));
