@@ -44,6 +44,30 @@ static void tirer_poids(Reseau *r) {
   }
 }
 
+double epoque_apprentissage(Reseau *Un_Reseau) {
+  double erreur_moyenne = 0.0;
+  for (int s = 1; s <= NB_EXEMPLES; s++) {
+    Un_Reseau->entree[1] = X[s];
+    Un_Reseau->cible[1] = Y[s];
+    propagation(Un_Reseau);
+    calcul_erreur(Un_Reseau);
+    // The sample's error is measured before its own weight update.
+    erreur_moyenne = erreur_moyenne + std::fabs(Un_Reseau->erreur_totale);
+    retropropagation(Un_Reseau);
+  }
+  // The rate falls by repeated subtraction, never by a formula in the epoch number.
+  Un_Reseau->eta = Un_Reseau->eta - ETA_PAS;
+  if (Un_Reseau->eta < ETA_PLANCHER) {
+    Un_Reseau->eta = ETA_PLANCHER;
+  }
+  return erreur_moyenne / static_cast<double>(NB_EXEMPLES);
+}
+
+void affiche_progression(int essai, int epoque, double erreur_moyenne, double best_erreur) {
+  std::cout << essai << " : " << epoque << " --->  " << erreur_moyenne << " best : " << best_erreur
+            << std::endl;
+}
+
 double apprentissage(Reseau *Un_Reseau, Reseau *best_reseau) {
   double best_erreur = BEST_DEPART;
   int essai = 0;
@@ -57,21 +81,7 @@ double apprentissage(Reseau *Un_Reseau, Reseau *best_reseau) {
     fini = 0;
     while (!fini && epoque < NB_EPOQUES) {
       epoque++;
-      double erreur_moyenne = 0.0;
-      for (int s = 1; s <= NB_EXEMPLES; s++) {
-        Un_Reseau->entree[1] = X[s];
-        Un_Reseau->cible[1] = Y[s];
-        propagation(Un_Reseau);
-        calcul_erreur(Un_Reseau);
-        // The sample's error is measured before its own weight update.
-        erreur_moyenne = erreur_moyenne + std::fabs(Un_Reseau->erreur_totale);
-        retropropagation(Un_Reseau);
-      }
-      Un_Reseau->eta = Un_Reseau->eta - ETA_PAS;
-      if (Un_Reseau->eta < ETA_PLANCHER) {
-        Un_Reseau->eta = ETA_PLANCHER;
-      }
-      erreur_moyenne = erreur_moyenne / static_cast<double>(NB_EXEMPLES);
+      const double erreur_moyenne = epoque_apprentissage(Un_Reseau);
       if (erreur_moyenne < best_erreur) {
         std::memcpy(best_reseau, Un_Reseau, sizeof(Reseau));
         best_erreur = erreur_moyenne;
@@ -80,8 +90,7 @@ double apprentissage(Reseau *Un_Reseau, Reseau *best_reseau) {
         fini = 1;
         std::memcpy(Un_Reseau, best_reseau, sizeof(Reseau));
       }
-      std::cout << essai << " : " << epoque << " --->  " << erreur_moyenne
-                << " best : " << best_erreur << std::endl;
+      affiche_progression(essai, epoque, erreur_moyenne, best_erreur);
     }
     std::cout << essai << " : " << best_erreur << std::endl;
   }

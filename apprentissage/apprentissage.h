@@ -6,6 +6,14 @@
 
 #include "reseau/reseau.h"
 
+// One epoch: the 17 samples in order, each stored in entree and cible, forward,
+// error, backward; then eta lowered by 0.001 to the floor 0.1. Changes M, W, Z, eta
+// and every trace field; returns the mean of the 17 absolute errors.
+double epoque_apprentissage(Reseau *Un_Reseau);
+
+// The progress line of an epoch on std::cout: "essai : epoque --->  mean best : best".
+void affiche_progression(int essai, int epoque, double erreur_moyenne, double best_erreur);
+
 // Trains Un_Reseau (sets M, W, Z, eta, entree, cible; the routines write the rest),
 // snapshots the best epoch into best_reseau, copies it back into Un_Reseau and
 // returns its mean absolute error. Needs X and Y filled and the console in fixed,

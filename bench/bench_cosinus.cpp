@@ -1,0 +1,90 @@
+// Costs of the hot path, in one run: the 26 sigmoids of a forward pass (the floor of
+// a step), one online training step, and one whole epoch with its progress line.
+#include "apprentissage/apprentissage.h"
+#include "apprentissage/exemples.h"
+#include "rapport/console.h"
+#include "reseau/propagation.h"
+#include "reseau/reseau.h"
+#include "reseau/retropropagation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+
+// A record as training leaves it: attempt 1's weights after 2000 epochs.
+static Reseau reseau_entraine() {
+  init_exemples();
+  Reseau r;
+  std::srand(12346);
+  auto tirage = [] { return 2.0 * ((std::rand() % 10) / 9.0) - 1.0; };
+  for (int i = 1; i <= NB_C1; i++)
+    r.M[1][i] = tirage();
+  for (int i = 1; i <= NB_C1; i++)
+    for (int j = 1; j <= NB_C2; j++)
+      r.W[i][j] = tirage();
+  for (int j = 1; j <= NB_C2; j++)
+    r.Z[j][1] = tirage();
+  r.eta = 0.9;
+  for (int n = 0; n < 2000; n++)
+    epoque_apprentissage(&r);
+  return r;
+}
+
+static void sigmoides(benchmark::State &etat) {
+  Reseau r = reseau_entraine();
+  r.entree[1] = X[9];
+  propagation(&r);
+  double sommes[NB_C1 + NB_C2 + NB_SORTIES];
+  int n = 0;
+  for (int i = 1; i <= NB_C1; i++)
+    sommes[n++] = r.somme1[i];
+  for (int j = 1; j <= NB_C2; j++)
+    sommes[n++] = r.somme2[j];
+  for (int k = 1; k <= NB_SORTIES; k++)
+    sommes[n++] = r.somme3[k];
+  for (auto _ : etat) {
+    for (double s : sommes) {
+      benchmark::DoNotOptimize(sigmoide(s));
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(sigmoides);
+
+static void pas(benchmark::State &etat) {
+  Reseau r = reseau_entraine();
+  r.eta = 0.1;
+  int s = 0;
+  for (auto _ : etat) {
+    s = s % NB_EXEMPLES + 1;
+    r.entree[1] = X[s];
+    r.cible[1] = Y[s];
+    propagation(&r);
+    calcul_erreur(&r);
+    retropropagation(&r);
+    benchmark::DoNotOptimize(r.erreur_totale);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(pas);
+
+static void epoque(benchmark::State &etat) {
+  Reseau r = reseau_entraine();
+  std::FILE *fichier = std::tmpfile();
+  TamponConsole console(fileno(fichier));
+  std::streambuf *precedent = std::cout.rdbuf(&console);
+  std::cout << std::fixed << std::setprecision(4);
+  int n = 0;
+  for (auto _ : etat) {
+    const double moyenne = epoque_apprentissage(&r);
+    affiche_progression(1, ++n, moyenne, moyenne);
+  }
+  std::cout.rdbuf(precedent);
+  std::fclose(fichier);
+}
+BENCHMARK(epoque);
+
+BENCHMARK_MAIN();
