@@ -75,7 +75,7 @@ int main() {
 
   TamponConsole console(STDOUT_FILENO);
   std::streambuf *const sortie_standard = std::cout.rdbuf(&console);
-  std::cout << std::fixed << std::setprecision(4);
+  std::cout << std::fixed << std::setprecision(DECIMALES_CONSOLE);
   std::cout << "---------- debut ------------" << std::endl;
 
   Reseau Un_Reseau;

@@ -1,6 +1,7 @@
 #include "apprentissage/apprentissage.h"
 
 #include "apprentissage/exemples.h"
+#include "rapport/console.h"
 #include "reseau/propagation.h"
 #include "reseau/retropropagation.h"
 
@@ -63,9 +64,26 @@ double epoque_apprentissage(Reseau *Un_Reseau) {
   return erreur_moyenne / static_cast<double>(NB_EXEMPLES);
 }
 
+// Copies a literal without its terminating zero; returns the end.
+template <int N> static char *ecrire_texte(char *p, const char (&texte)[N]) {
+  std::memcpy(p, texte, N - 1);
+  return p + N - 1;
+}
+
 void affiche_progression(int essai, int epoque, double erreur_moyenne, double best_erreur) {
-  std::cout << essai << " : " << epoque << " --->  " << erreur_moyenne << " best : " << best_erreur
-            << std::endl;
+  // Formatted in place and handed to the console as one line: the same bytes as
+  // the stream would write, without its per-number formatting cost.
+  char ligne[2 * TAILLE_REEL_CONSOLE + 64];
+  char *p = ecrire_entier(ligne, essai);
+  p = ecrire_texte(p, " : ");
+  p = ecrire_entier(p, epoque);
+  p = ecrire_texte(p, " --->  ");
+  p = ecrire_reel(p, erreur_moyenne);
+  p = ecrire_texte(p, " best : ");
+  p = ecrire_reel(p, best_erreur);
+  *p++ = '\n';
+  std::cout.write(ligne, p - ligne);
+  std::cout.flush();
 }
 
 double apprentissage(Reseau *Un_Reseau, Reseau *best_reseau) {

@@ -1,7 +1,19 @@
 #include "rapport/console.h"
 
 #include <cerrno>
+#include <charconv>
 #include <unistd.h>
+
+char *ecrire_entier(char *p, int n) {
+  return std::to_chars(p, p + 12, n).ptr;
+}
+
+char *ecrire_reel(char *p, double v) {
+  // to_chars with a precision converts as printf's "%.*f" does, which is what the
+  // stream itself calls for a fixed-notation double.
+  return std::to_chars(p, p + TAILLE_REEL_CONSOLE, v, std::chars_format::fixed, DECIMALES_CONSOLE)
+      .ptr;
+}
 
 TamponConsole::TamponConsole(int descripteur) : descripteur_(descripteur) {
   setp(tampon_, tampon_ + sizeof tampon_);

@@ -5,7 +5,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <sstream>
@@ -236,6 +239,51 @@ TEST_F(ExecutionComplete, SortieStandardPleineSignalee) {
   // The run went on: the trace file is the normal run's.
   EXPECT_EQ(lire_fichier(sortie_pleine->chemin("trace.txt")),
             lire_fichier(normal->chemin("trace.txt")));
+}
+
+// Digests of a full run's console output and trace.txt, recorded from the build
+// before the hot path was made faster: every later build must print the same bytes.
+// They follow from this platform's rand and exp, fingerprinted here.
+static const char *const EMPREINTE_CONSOLE =
+    "91f949f26188a8aec9e73352988933f07518741d28af5a0a497419396b98a640";
+static const char *const EMPREINTE_TRACE =
+    "03a76c49fb20d7804b85d5af2dce55d29eb50245276041c78e6375df03e4709e";
+
+// True where rand and exp give what they gave when the digests were recorded.
+static bool plateforme_des_empreintes() {
+  std::srand(12346);
+  const int a = std::rand(), b = std::rand();
+  std::srand(12396);
+  const int c = std::rand();
+  std::uint64_t h = 1469598103934665603ull; // FNV-1a over the bits of 10001 values of exp
+  for (int n = -5000; n <= 5000; n++) {
+    const double e = std::exp(n * 0.004);
+    std::uint64_t bits;
+    std::memcpy(&bits, &e, sizeof bits);
+    h = (h ^ bits) * 1099511628211ull;
+  }
+  return a == 1149326459 && b == 1739906213 && c == 979677467 && h == 0xb7e726c6574877d5ull;
+}
+
+static std::string sha256(const std::string &chemin) {
+  const std::string commande = "sha256sum '" + chemin + "'";
+  std::FILE *tube = popen(commande.c_str(), "r");
+  if (tube == nullptr)
+    return "";
+  char hex[65] = {};
+  const size_t lus = std::fread(hex, 1, 64, tube);
+  pclose(tube);
+  return std::string(hex, lus);
+}
+
+TEST_F(ExecutionComplete, MemesOctetsQueLaVersionDeReference) {
+  if (!plateforme_des_empreintes())
+    GTEST_SKIP() << "the recorded digests belong to glibc's rand and exp on x86-64; this "
+                    "platform's rand or exp differ, so its run prints other digits";
+  const std::string console_fichier = normal->chemin("console.txt");
+  ecrire_fichier(console_fichier, r_normal.sortie);
+  EXPECT_EQ(sha256(console_fichier), EMPREINTE_CONSOLE);
+  EXPECT_EQ(sha256(normal->chemin("trace.txt")), EMPREINTE_TRACE);
 }
 
 // Waits until the program's standard output holds `texte` or it ends.
