@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <string>
 
 TEST(InitExemples, EntreesExactesEtCiblesDuCosinus) {
   X[0] = Y[0] = -123.0;
@@ -25,4 +27,20 @@ TEST(InitExemples, EntreesExactesEtCiblesDuCosinus) {
   }
   EXPECT_EQ(X[0], -123.0);
   EXPECT_EQ(Y[0], -123.0);
+}
+
+// The picture of the fit marks the training points from its own list; it must be this one.
+TEST(InitExemples, LesPointsDuGraphiqueSontCeuxDeLApprentissage) {
+  init_exemples();
+  std::ifstream script(SOURCE_DIR "/graphiques/ajustement.gp");
+  ASSERT_TRUE(script.is_open());
+  std::string ligne;
+  while (std::getline(script, ligne) && ligne != "$exemples << EOD") {
+  }
+  for (int s = 1; s <= NB_EXEMPLES; s++) {
+    ASSERT_TRUE(std::getline(script, ligne));
+    EXPECT_EQ(std::stod(ligne), X[s]) << "s = " << s;
+  }
+  ASSERT_TRUE(std::getline(script, ligne));
+  EXPECT_EQ(ligne, "EOD");
 }
