@@ -26,8 +26,7 @@ static double poids_initial() {
   return 2.0 * w - 1.0;
 }
 
-// 175 draws in a fixed order: M row by row, W row by row, Z column by column.
-static void tirer_poids(Reseau *r) {
+void tirer_poids(Reseau *r) {
   for (int e = 1; e <= NB_ENTREES; e++) {
     for (int i = 1; i <= NB_C1; i++) {
       r->M[e][i] = poids_initial();

@@ -6,6 +6,10 @@
 
 #include "reseau/reseau.h"
 
+// Writes M, W, Z from 175 draws of rand, in this order: M row by row, W row by
+// row, Z column by column; each draw r becomes 2 (r mod 10) / 9 - 1.
+void tirer_poids(Reseau *r);
+
 // One epoch: the 17 samples in order, each stored in entree and cible, forward,
 // error, backward; then eta lowered by 0.001 to the floor 0.1. Changes M, W, Z, eta
 // and every trace field; returns the mean of the 17 absolute errors.

@@ -19,14 +19,7 @@ static Reseau reseau_entraine() {
   init_exemples();
   Reseau r;
   std::srand(12346);
-  auto tirage = [] { return 2.0 * ((std::rand() % 10) / 9.0) - 1.0; };
-  for (int i = 1; i <= NB_C1; i++)
-    r.M[1][i] = tirage();
-  for (int i = 1; i <= NB_C1; i++)
-    for (int j = 1; j <= NB_C2; j++)
-      r.W[i][j] = tirage();
-  for (int j = 1; j <= NB_C2; j++)
-    r.Z[j][1] = tirage();
+  tirer_poids(&r);
   r.eta = 0.9;
   for (int n = 0; n < 2000; n++)
     epoque_apprentissage(&r);
