@@ -69,7 +69,7 @@ static void epoque(benchmark::State &etat) {
   std::FILE *fichier = std::tmpfile();
   TamponConsole console(fileno(fichier));
   std::streambuf *precedent = std::cout.rdbuf(&console);
-  std::cout << std::fixed << std::setprecision(4);
+  std::cout << std::fixed << std::setprecision(DECIMALES_CONSOLE);
   int n = 0;
   for (auto _ : etat) {
     const double moyenne = epoque_apprentissage(&r);

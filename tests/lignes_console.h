@@ -4,7 +4,15 @@
 #define TESTS_LIGNES_CONSOLE_H
 
 #include <cctype>
+#include <cstdio>
 #include <string>
+
+// v as the console prints it: fixed notation, 4 decimals.
+inline std::string quatre_decimales(double v) {
+  char texte[64];
+  std::snprintf(texte, sizeof texte, "%.4f", v);
+  return texte;
+}
 
 struct Progression {
   int essai = 0, epoque = 0;

@@ -2,14 +2,11 @@
 #include "apprentissage/exemples.h"
 #include "fixtures.h"
 #include "lignes_console.h"
-#include "reseau/propagation.h"
-#include "reseau/retropropagation.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -35,12 +32,6 @@ Reseau Apprentissage::Un_Reseau, Apprentissage::best_reseau;
 double Apprentissage::best_erreur;
 std::string Apprentissage::console_texte;
 double Apprentissage::x_avant[NB_EXEMPLES + 1], Apprentissage::y_avant[NB_EXEMPLES + 1];
-
-static std::string quatre_decimales(double v) {
-  std::ostringstream s;
-  s << std::fixed << std::setprecision(4) << v;
-  return s.str();
-}
 
 // The rate that follows epoch n of an attempt: 0.9 lowered by 0.001 n times, floor 0.1.
 static double eta_apres(int n) {
@@ -96,19 +87,9 @@ TEST_F(Apprentissage, RendLeMeilleurInstantaneDansLeReseauDeTravail) {
   tirer_poids(&rejoue);
   rejoue.eta = 0.9;
   double erreur_moyenne = 0.0;
-  for (int n = 1; n <= epoque_du_meilleur; n++) {
-    erreur_moyenne = 0.0;
-    for (int s = 1; s <= NB_EXEMPLES; s++) {
-      rejoue.entree[1] = X[s];
-      rejoue.cible[1] = Y[s];
-      propagation(&rejoue);
-      calcul_erreur(&rejoue);
-      erreur_moyenne += std::fabs(rejoue.erreur_totale);
-      retropropagation(&rejoue);
-    }
-    rejoue.eta = eta_apres(n);
-  }
-  EXPECT_EQ(erreur_moyenne / 17.0, best_erreur);
+  for (int n = 1; n <= epoque_du_meilleur; n++)
+    erreur_moyenne = epoque_apprentissage(&rejoue);
+  EXPECT_EQ(erreur_moyenne, best_erreur);
   remplir_indices_zero(rejoue, 0.0);
   Reseau restaure = Un_Reseau;
   remplir_indices_zero(restaure, 0.0);

@@ -17,12 +17,6 @@
 #include <unistd.h>
 #include <vector>
 
-static std::string quatre_decimales(double v) {
-  char texte[64];
-  std::snprintf(texte, sizeof texte, "%.4f", v);
-  return texte;
-}
-
 // A number in a stream's default format: general notation, 6 significant digits.
 static std::string format_par_defaut(double v) {
   std::ostringstream s;
