@@ -1,18 +1,17 @@
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/exemples.h"
+#include "entrainement_reference.h"
 #include "fixtures.h"
-#include "lignes_console.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
-#include <sstream>
 #include <string>
 
-// One whole training phase, run once for every test of this suite, with the
-// console captured in its fixed, 4-decimal format.
+// One whole training phase of the program and the same phase written out plainly,
+// run once for every test of this suite, with the console captured in its fixed,
+// 4-decimal format.
 class Apprentissage : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -22,78 +21,60 @@ protected:
     std::memset(&Un_Reseau, 0xff, sizeof Un_Reseau);
     std::memset(&best_reseau, 0xff, sizeof best_reseau);
     console_texte = console_capturee([] { best_erreur = apprentissage(&Un_Reseau, &best_reseau); });
+    reference = new EntrainementReference(entrainement_reference(0.01));
+  }
+  static void TearDownTestSuite() {
+    delete reference;
   }
   static Reseau Un_Reseau, best_reseau;
   static double best_erreur;
   static std::string console_texte;
   static double x_avant[NB_EXEMPLES + 1], y_avant[NB_EXEMPLES + 1];
+  static EntrainementReference *reference;
 };
 Reseau Apprentissage::Un_Reseau, Apprentissage::best_reseau;
 double Apprentissage::best_erreur;
 std::string Apprentissage::console_texte;
 double Apprentissage::x_avant[NB_EXEMPLES + 1], Apprentissage::y_avant[NB_EXEMPLES + 1];
+EntrainementReference *Apprentissage::reference;
 
-// The rate that follows epoch n of an attempt: 0.9 lowered by 0.001 n times, floor 0.1.
-static double eta_apres(int n) {
-  double eta = 0.9;
-  for (int e = 1; e <= n; e++) {
-    eta = eta - 0.001;
-    if (eta < 0.1)
-      eta = 0.1;
-  }
-  return eta;
-}
-
-TEST(TauxDApprentissage, PasDe0_001JusquAuPlancher) {
-  EXPECT_EQ(eta_apres(0), 0.9);
-  EXPECT_EQ(eta_apres(1), 0.9 - 0.001);
-  EXPECT_GT(eta_apres(799), 0.1);
-  EXPECT_EQ(eta_apres(800), 0.1); // 0.09999999999999931 before the floor
-  EXPECT_EQ(eta_apres(5000), 0.1);
+TEST_F(Apprentissage, MemesLignesQueLEntrainementDeReference) {
+  ASSERT_FALSE(console_texte.empty());
+  EXPECT_EQ(console_texte.size(), reference->console.size());
+  EXPECT_TRUE(console_texte == reference->console) << "the printed training differs";
 }
 
 TEST_F(Apprentissage, RendLeMeilleurInstantaneDansLeReseauDeTravail) {
+  // The kept network is the first epoch that reached the lowest mean of all, found
+  // from the exact means, not from their printed texts (two epochs can print alike).
+  EXPECT_EQ(best_erreur, reference->best_erreur);
   EXPECT_TRUE(memes_octets(Un_Reseau, best_reseau));
+  EXPECT_TRUE(memes_octets(best_reseau, reference->best_reseau));
+  EXPECT_TRUE(memes_octets(Un_Reseau, reference->Un_Reseau));
+}
 
-  // The result is the lowest epoch mean printed, and the last summary line's best.
-  std::istringstream flux(console_texte);
-  std::string plus_basse = "9", dernier_bilan;
-  int essai_du_meilleur = 0, epoque_du_meilleur = 0;
-  for (std::string ligne; std::getline(flux, ligne);) {
-    Progression p;
-    Bilan b;
-    if (lire_progression(ligne, &p)) {
-      // Every mean is below 1, so the printed texts order like the numbers.
-      if (p.moyenne < plus_basse) {
-        plus_basse = p.moyenne;
-        essai_du_meilleur = p.essai;
-        epoque_du_meilleur = p.epoque;
-      }
-    } else if (lire_bilan(ligne, &b)) {
-      dernier_bilan = b.best;
-    } else {
-      ADD_FAILURE() << "unexpected line: " << ligne;
-    }
+TEST_F(Apprentissage, LesExemplesNeChangentPas) {
+  EXPECT_EQ(std::memcmp(X, x_avant, sizeof X), 0);
+  EXPECT_EQ(std::memcmp(Y, y_avant, sizeof Y), 0);
+}
+
+TEST(EpoqueApprentissage, TauxAbaisseDe0_001JusquAuPlancher) {
+  init_exemples();
+  Reseau r;
+  std::memset(&r, 0, sizeof r);
+  std::srand(12346);
+  tirer_poids(&r);
+  r.eta = 0.9;
+  // Repeated subtraction: after 800 epochs the rate is 0.09999999999999931 before its floor.
+  double attendu = 0.9;
+  for (int n = 1; n <= 1000; n++) {
+    epoque_apprentissage(&r);
+    attendu = attendu - 0.001;
+    if (attendu < 0.1)
+      attendu = 0.1;
+    ASSERT_EQ(r.eta, attendu) << "after epoch " << n;
   }
-  EXPECT_EQ(quatre_decimales(best_erreur), plus_basse);
-  EXPECT_EQ(quatre_decimales(best_erreur), dernier_bilan);
-  EXPECT_EQ(Un_Reseau.eta, eta_apres(epoque_du_meilleur));
-
-  // Replaying that attempt up to that epoch gives the snapshot byte for byte: it is
-  // the network after the epoch's last update, with its rate already lowered.
-  Reseau rejoue;
-  std::memset(&rejoue, 0xff, sizeof rejoue);
-  std::srand(12346 + 10 * (essai_du_meilleur - 1));
-  tirer_poids(&rejoue);
-  rejoue.eta = 0.9;
-  double erreur_moyenne = 0.0;
-  for (int n = 1; n <= epoque_du_meilleur; n++)
-    erreur_moyenne = epoque_apprentissage(&rejoue);
-  EXPECT_EQ(erreur_moyenne, best_erreur);
-  remplir_indices_zero(rejoue, 0.0);
-  Reseau restaure = Un_Reseau;
-  remplir_indices_zero(restaure, 0.0);
-  EXPECT_TRUE(memes_octets(rejoue, restaure));
+  EXPECT_EQ(r.eta, 0.1);
 }
 
 TEST(TirerPoids, DixValeursSansZeroDansLOrdreDesTirages) {
@@ -128,9 +109,4 @@ TEST(TirerPoids, DixValeursSansZeroDansLOrdreDesTirages) {
   std::memcpy(vide.W, r.W, sizeof r.W);
   std::memcpy(vide.Z, r.Z, sizeof r.Z);
   EXPECT_TRUE(memes_octets(vide, r));
-}
-
-TEST_F(Apprentissage, LesExemplesNeChangentPas) {
-  EXPECT_EQ(std::memcmp(X, x_avant, sizeof X), 0);
-  EXPECT_EQ(std::memcmp(Y, y_avant, sizeof Y), 0);
 }

@@ -13,6 +13,7 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -235,49 +236,111 @@ TEST_F(ExecutionComplete, SortieStandardPleineSignalee) {
             lire_fichier(normal->chemin("trace.txt")));
 }
 
-// Digests of a full run's console output and trace.txt, recorded from the build
-// before the hot path was made faster: every later build must print the same bytes.
-// They follow from this platform's rand and exp, fingerprinted here.
-static const char *const EMPREINTE_CONSOLE =
-    "91f949f26188a8aec9e73352988933f07518741d28af5a0a497419396b98a640";
-static const char *const EMPREINTE_TRACE =
-    "03a76c49fb20d7804b85d5af2dce55d29eb50245276041c78e6375df03e4709e";
+// Digests of a full run's console output and trace.txt. The digits follow from the C
+// library's rand and exp; glibc on x86-64 has two builds of exp that round some
+// results differently, one for CPUs with FMA and AVX2 and one for the others, and
+// picks one at start-up. Each build's digests were recorded from the build before
+// the hot path was made faster: every later build must print the same bytes.
+struct Empreintes {
+  const char *build_exp; // which build of exp
+  const char *console;   // sha256 of standard output
+  const char *trace;     // sha256 of trace.txt
+};
+static const Empreintes EMPREINTES_FMA = {
+    "glibc's FMA build of exp", "91f949f26188a8aec9e73352988933f07518741d28af5a0a497419396b98a640",
+    "03a76c49fb20d7804b85d5af2dce55d29eb50245276041c78e6375df03e4709e"};
+static const Empreintes EMPREINTES_SANS_FMA = {
+    "glibc's build of exp for CPUs without FMA",
+    "66e161678f36f4bd39a5c381ba7a558c8c4e70c4f3c0b026101bfaf35a0b7263",
+    "caf109987a9cc64c616d382eea0e6c36ab0f77245b6c99fa853862b1f3bb0650"};
 
-// True where rand and exp give what they gave when the digests were recorded.
-static bool plateforme_des_empreintes() {
+// Inputs on which the two builds of exp round differently, with the bits of each.
+struct EcartExp {
+  double x;
+  std::uint64_t fma, sans_fma;
+};
+static const EcartExp ECARTS_EXP[] = {
+    {-0x1.1472b64ece4d2p+4, 0x3e60d4e872d00541, 0x3e60d4e872d00540},
+    {-0x1.0c191bdbcf02ap+5, 0x3ce9245b2dee3b79, 0x3ce9245b2dee3b7a},
+    {-0x1.315c42aab99dbp+5, 0x3c7e883e222b553d, 0x3c7e883e222b553e},
+    {0x1.aac72a8cd7798p+4, 0x4256586c0c4adde5, 0x4256586c0c4adde6},
+    {-0x1.16f984325008dp+4, 0x3e5cbef94b3a169d, 0x3e5cbef94b3a169c},
+    {0x1.1128d2cf87c54p+4, 0x4178c46bdd16a745, 0x4178c46bdd16a744},
+    {-0x1.2cf381de7d537p+5, 0x3c8a7d8cf03d56b9, 0x3c8a7d8cf03d56ba},
+    {0x1.25d3f666fbee2p+5, 0x433fbc42ea05c2a1, 0x433fbc42ea05c2a2},
+};
+
+static std::uint64_t bits_de(double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+// FNV-1a over the bits of exp at 10001 points of [-20, 20]: the rest of its behaviour.
+static std::uint64_t empreinte_exp() {
+  std::uint64_t h = 1469598103934665603ull;
+  for (int n = -5000; n <= 5000; n++)
+    h = (h ^ bits_de(std::exp(n * 0.004))) * 1099511628211ull;
+  return h;
+}
+
+// The digests that apply to this process's rand and exp, found from what they
+// return, or nullptr where they are neither of the two recorded.
+static const Empreintes *empreintes_de_la_plateforme() {
   std::srand(12346);
   const int a = std::rand(), b = std::rand();
   std::srand(12396);
   const int c = std::rand();
-  std::uint64_t h = 1469598103934665603ull; // FNV-1a over the bits of 10001 values of exp
-  for (int n = -5000; n <= 5000; n++) {
-    const double e = std::exp(n * 0.004);
-    std::uint64_t bits;
-    std::memcpy(&bits, &e, sizeof bits);
-    h = (h ^ bits) * 1099511628211ull;
+  if (a != 1149326459 || b != 1739906213 || c != 979677467)
+    return nullptr;
+  bool comme_fma = true, comme_sans_fma = true;
+  for (const EcartExp &e : ECARTS_EXP) {
+    const std::uint64_t bits = bits_de(std::exp(e.x));
+    comme_fma = comme_fma && bits == e.fma;
+    comme_sans_fma = comme_sans_fma && bits == e.sans_fma;
   }
-  return a == 1149326459 && b == 1739906213 && c == 979677467 && h == 0xb7e726c6574877d5ull;
+  const std::uint64_t h = empreinte_exp();
+  if (comme_fma && h == 0xb7e726c6574877d5ull)
+    return &EMPREINTES_FMA;
+  if (comme_sans_fma && h == 0xba7ebef0ae693754ull)
+    return &EMPREINTES_SANS_FMA;
+  return nullptr;
 }
 
+// sha256sum of a file, run without a shell: the path is one argument of its own.
 static std::string sha256(const std::string &chemin) {
-  const std::string commande = "sha256sum '" + chemin + "'";
-  std::FILE *tube = popen(commande.c_str(), "r");
-  if (tube == nullptr)
+  int tube[2];
+  if (pipe(tube) != 0)
     return "";
-  char hex[65] = {};
-  const size_t lus = std::fread(hex, 1, 64, tube);
-  pclose(tube);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(tube[0]);
+    if (dup2(tube[1], STDOUT_FILENO) < 0)
+      _exit(127);
+    execlp("sha256sum", "sha256sum", "--", chemin.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(tube[1]);
+  char hex[64];
+  size_t lus = 0;
+  for (ssize_t n; lus < sizeof hex && (n = read(tube[0], hex + lus, sizeof hex - lus)) > 0;)
+    lus += static_cast<size_t>(n);
+  close(tube[0]);
+  int etat = 0;
+  waitpid(pid, &etat, 0);
   return std::string(hex, lus);
 }
 
 TEST_F(ExecutionComplete, MemesOctetsQueLaVersionDeReference) {
-  if (!plateforme_des_empreintes())
-    GTEST_SKIP() << "the recorded digests belong to glibc's rand and exp on x86-64; this "
-                    "platform's rand or exp differ, so its run prints other digits";
+  const Empreintes *attendues = empreintes_de_la_plateforme();
+  if (attendues == nullptr)
+    GTEST_SKIP() << "digests are recorded for glibc's rand with its two x86-64 builds of exp; "
+                    "this platform's rand or exp is neither, so its run prints other digits";
+  SCOPED_TRACE(attendues->build_exp);
   const std::string console_fichier = normal->chemin("console.txt");
   ecrire_fichier(console_fichier, r_normal.sortie);
-  EXPECT_EQ(sha256(console_fichier), EMPREINTE_CONSOLE);
-  EXPECT_EQ(sha256(normal->chemin("trace.txt")), EMPREINTE_TRACE);
+  EXPECT_EQ(sha256(console_fichier), attendues->console);
+  EXPECT_EQ(sha256(normal->chemin("trace.txt")), attendues->trace);
 }
 
 // Waits until the program's standard output holds `texte` or it ends.
