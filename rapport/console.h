@@ -18,7 +18,8 @@ constexpr int DECIMALES_CONSOLE = 4;
 // Room for any double in the console's format: sign, 309 integer digits, point, decimals.
 constexpr int TAILLE_REEL_CONSOLE = 1 + 309 + 1 + DECIMALES_CONSOLE;
 
-// In block mode, the longest a finished line waits while more lines follow.
+// In block mode, a line that ends this long or longer after the last write goes out
+// with everything before it; a line waits no longer than that while others follow.
 constexpr int PERIODE_CONSOLE_MS = 50;
 
 // Bytes the console holds at most before it writes them, in either mode.
