@@ -19,7 +19,7 @@ constexpr int DECIMALES_CONSOLE = 4;
 constexpr int TAILLE_REEL_CONSOLE = 1 + 309 + 1 + DECIMALES_CONSOLE;
 
 // In block mode, a line that ends this long or longer after the last write goes out
-// with everything before it; a line waits no longer than that while others follow.
+// with everything before it: while lines keep coming, none waits much longer.
 constexpr int PERIODE_CONSOLE_MS = 50;
 
 // Bytes the console holds at most before it writes them, in either mode.
