@@ -87,6 +87,8 @@ int main() {
   std::cout << std::endl;
   std::cout << " test...." << std::endl;
   const int erreur_trace = balayage_test(&Un_Reseau, best_erreur);
+  // Everything is on standard output before the status is decided and the run waits.
+  vider_console();
 
   int statut = 0;
   if (erreur_trace != 0) {

@@ -1,5 +1,6 @@
 // Costs of the hot path, in one run: the 26 sigmoids of a forward pass (the floor of
-// a step), one online training step, and one whole epoch with its progress line.
+// a step), one online training step, one whole epoch with its progress line, the
+// progress line alone to a file, and one console number by three formatters.
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/exemples.h"
 #include "rapport/console.h"
@@ -9,10 +10,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
+#include <random>
+#include <sstream>
+#include <vector>
 
 // A record as training leaves it: attempt 1's weights after 2000 epochs.
 static Reseau reseau_entraine() {
@@ -79,5 +84,69 @@ static void epoque(benchmark::State &etat) {
   std::fclose(fichier);
 }
 BENCHMARK(epoque);
+
+// The progress line alone, formatted and handed to the console, which writes to a file.
+static void ligne_vers_fichier(benchmark::State &etat) {
+  std::FILE *fichier = std::tmpfile();
+  TamponConsole console(fileno(fichier));
+  std::streambuf *precedent = std::cout.rdbuf(&console);
+  std::cout << std::fixed << std::setprecision(DECIMALES_CONSOLE);
+  int n = 0;
+  for (auto _ : etat) {
+    n++;
+    affiche_progression(3, n, 0.0123456789 + n * 1e-9, 0.0118765432);
+  }
+  vider_console();
+  std::cout.rdbuf(precedent);
+  std::fclose(fichier);
+}
+BENCHMARK(ligne_vers_fichier);
+
+// Epoch means as training prints them: 4096 values spread from 0.005 to 0.5.
+static std::vector<double> moyennes() {
+  std::mt19937_64 hasard(12346);
+  std::uniform_real_distribution<double> loi(0.005, 0.5);
+  std::vector<double> v(4096);
+  for (double &x : v)
+    x = loi(hasard);
+  return v;
+}
+
+static void reel_par_le_flux(benchmark::State &etat) {
+  const std::vector<double> v = moyennes();
+  std::ostringstream flux;
+  flux << std::fixed << std::setprecision(DECIMALES_CONSOLE);
+  size_t n = 0;
+  for (auto _ : etat) {
+    flux.seekp(0);
+    flux << v[n++ % v.size()];
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(reel_par_le_flux);
+
+static void reel_to_chars(benchmark::State &etat) {
+  const std::vector<double> v = moyennes();
+  char texte[TAILLE_REEL_CONSOLE];
+  size_t n = 0;
+  for (auto _ : etat) {
+    benchmark::DoNotOptimize(std::to_chars(texte, texte + sizeof texte, v[n++ % v.size()],
+                                           std::chars_format::fixed, DECIMALES_CONSOLE)
+                                 .ptr);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(reel_to_chars);
+
+static void reel_ecrire_reel(benchmark::State &etat) {
+  const std::vector<double> v = moyennes();
+  char texte[TAILLE_REEL_CONSOLE];
+  size_t n = 0;
+  for (auto _ : etat) {
+    benchmark::DoNotOptimize(ecrire_reel(texte, v[n++ % v.size()]));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(reel_ecrire_reel);
 
 BENCHMARK_MAIN();

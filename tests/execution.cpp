@@ -45,13 +45,16 @@ std::vector<std::string> lignes(const std::string &texte) {
   return resultat;
 }
 
+static int creer(const std::string &chemin) {
+  return open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+}
+
 // In the child: standard streams redirected, working directory set, then cosinus.
-[[noreturn]] static void lancer(const std::string &dossier, int entree, const std::string &sortie,
+[[noreturn]] static void lancer(const std::string &dossier, int entree, int sortie,
                                 const std::string &erreurs) {
-  const int fd_sortie = open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int fd_erreurs = open(erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (entree < 0 || fd_sortie < 0 || fd_erreurs < 0 || dup2(entree, 0) < 0 ||
-      dup2(fd_sortie, 1) < 0 || dup2(fd_erreurs, 2) < 0 || chdir(dossier.c_str()) != 0)
+  const int fd_erreurs = creer(erreurs);
+  if (entree < 0 || sortie < 0 || fd_erreurs < 0 || dup2(entree, 0) < 0 || dup2(sortie, 1) < 0 ||
+      dup2(fd_erreurs, 2) < 0 || chdir(dossier.c_str()) != 0)
     _exit(127);
   execl(COSINUS, "cosinus", static_cast<char *>(nullptr));
   _exit(127);
@@ -68,7 +71,7 @@ Resultat executer(const DossierTemporaire &dossier, const std::string &entree,
   const std::string vers = sortie.empty() ? capture : sortie;
   const pid_t pid = fork();
   if (pid == 0)
-    lancer(dossier.racine(), open(entree.c_str(), O_RDONLY), vers, erreurs);
+    lancer(dossier.racine(), open(entree.c_str(), O_RDONLY), creer(vers), erreurs);
   int etat = 0;
   waitpid(pid, &etat, 0);
   Resultat r;
@@ -81,6 +84,20 @@ Resultat executer(const DossierTemporaire &dossier, const std::string &entree,
   return r;
 }
 
+Resultat executer_vers(const DossierTemporaire &dossier, int sortie) {
+  const std::string erreurs = dossier.racine() + ".stderr";
+  const pid_t pid = fork();
+  if (pid == 0)
+    lancer(dossier.racine(), open("/dev/null", O_RDONLY), sortie, erreurs);
+  int etat = 0;
+  waitpid(pid, &etat, 0);
+  Resultat r;
+  r.statut = statut_de(etat);
+  r.erreurs = lire_fichier(erreurs);
+  std::remove(erreurs.c_str());
+  return r;
+}
+
 ProcessusEnCours::ProcessusEnCours(const DossierTemporaire &dossier,
                                    const std::string &fichier_sortie) {
   int tube[2];
@@ -89,7 +106,7 @@ ProcessusEnCours::ProcessusEnCours(const DossierTemporaire &dossier,
   pid_ = fork();
   if (pid_ == 0) {
     close(tube[1]);
-    lancer(dossier.racine(), tube[0], fichier_sortie, fichier_sortie + ".stderr");
+    lancer(dossier.racine(), tube[0], creer(fichier_sortie), fichier_sortie + ".stderr");
   }
   close(tube[0]);
   tube_ = tube[1];

@@ -33,6 +33,10 @@ struct Resultat {
 Resultat executer(const DossierTemporaire &dossier, const std::string &entree = "/dev/null",
                   const std::string &sortie = "");
 
+// Runs cosinus in dossier with standard input at its end and standard output on the
+// descriptor sortie; Resultat::sortie stays empty.
+Resultat executer_vers(const DossierTemporaire &dossier, int sortie);
+
 std::string lire_fichier(const std::string &chemin);
 void ecrire_fichier(const std::string &chemin, const std::string &contenu);
 std::vector<std::string> lignes(const std::string &texte);

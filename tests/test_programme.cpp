@@ -1,5 +1,7 @@
+#include "ecritures.h"
 #include "execution.h"
 #include "lignes_console.h"
+#include "rapport/console.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +42,9 @@ static std::vector<double> abscisses() {
 
 // One normal run with standard input at its end, in a directory holding a longer
 // trace.txt from before, and beside it the same run with trace.txt a directory,
-// trace.txt a link to a full device, and standard output to a full device. The
-// four run at the same time; every test of the suite reads their results.
+// trace.txt a link to a full device, standard output to a full device, and standard
+// output to a socket that shows each write. The five run at the same time; every
+// test of the suite reads their results.
 class ExecutionComplete : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -57,10 +60,18 @@ protected:
     auto c = std::async(std::launch::async, [] { return executer(*trace_plein); });
     auto d = std::async(std::launch::async,
                         [] { return executer(*sortie_pleine, "/dev/null", "/dev/full"); });
+    auto e = std::async(std::launch::async, [] {
+      const auto debut = std::chrono::steady_clock::now();
+      Resultat r = executer_vers(*par_paquets, ecritures->descripteur());
+      duree_par_paquets = std::chrono::steady_clock::now() - debut;
+      return r;
+    });
     r_normal = a.get();
     r_trace_dossier = b.get();
     r_trace_plein = c.get();
     r_sortie_pleine = d.get();
+    r_par_paquets = e.get();
+    ecritures->fermer();
     console = lignes(r_normal.sortie);
     trace = lignes(lire_fichier(normal->chemin("trace.txt")));
   }
@@ -77,7 +88,10 @@ protected:
   static inline DossierTemporaire *trace_dossier = new DossierTemporaire;
   static inline DossierTemporaire *trace_plein = new DossierTemporaire;
   static inline DossierTemporaire *sortie_pleine = new DossierTemporaire;
-  static inline Resultat r_normal, r_trace_dossier, r_trace_plein, r_sortie_pleine;
+  static inline DossierTemporaire *par_paquets = new DossierTemporaire;
+  static inline EcrituresObservees *ecritures = new EcrituresObservees;
+  static inline std::chrono::steady_clock::duration duree_par_paquets{};
+  static inline Resultat r_normal, r_trace_dossier, r_trace_plein, r_sortie_pleine, r_par_paquets;
   static inline std::vector<std::string> console, trace;
 
   static void TearDownTestSuite() {
@@ -85,6 +99,8 @@ protected:
     delete trace_dossier;
     delete trace_plein;
     delete sortie_pleine;
+    delete par_paquets;
+    delete ecritures;
   }
 };
 
@@ -236,6 +252,21 @@ TEST_F(ExecutionComplete, SortieStandardPleineSignalee) {
             lire_fichier(normal->chemin("trace.txt")));
 }
 
+// Off a terminal the lines go out in large writes, not one write per line, and the
+// bytes are those of the run to a file.
+TEST_F(ExecutionComplete, HorsTerminalLaSortieVaParGrandsBlocs) {
+  EXPECT_EQ(r_par_paquets.statut, 0);
+  EXPECT_EQ(r_par_paquets.erreurs, "");
+  EXPECT_TRUE(ecritures->contenu() == r_normal.sortie);
+  // A write empties a full buffer, or comes a period after the last, or is forced
+  // at the end of a stage of the run (a few dozen at most).
+  const size_t periodes =
+      static_cast<size_t>(duree_par_paquets / std::chrono::milliseconds(PERIODE_CONSOLE_MS));
+  const size_t au_plus = r_normal.sortie.size() / TAILLE_TAMPON_CONSOLE + periodes + 50;
+  EXPECT_LE(ecritures->messages().size(), au_plus)
+      << "for " << console.size() << " lines in " << periodes << " periods";
+}
+
 // Digests of a full run's console output and trace.txt. The digits follow from the C
 // library's rand and exp; glibc on x86-64 has two builds of exp that round some
 // results differently, one for CPUs with FMA and AVX2 and one for the others, and
@@ -343,10 +374,13 @@ TEST_F(ExecutionComplete, MemesOctetsQueLaVersionDeReference) {
   EXPECT_EQ(sha256(normal->chemin("trace.txt")), attendues->trace);
 }
 
-// Waits until the program's standard output holds `texte` or it ends.
+// Waits until the program's standard output holds `texte`, or it ends, or five
+// minutes have passed (far beyond a full run): a program stuck with its last lines
+// unwritten fails the test instead of hanging it.
 static bool attendre_texte(ProcessusEnCours &p, const std::string &chemin, const std::string &texte,
                            size_t fois = 1) {
-  for (;;) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (std::chrono::steady_clock::now() < limite) {
     const std::string sortie = lire_fichier(chemin);
     size_t trouves = 0;
     for (size_t at = sortie.find(texte); at != std::string::npos; at = sortie.find(texte, at + 1))
@@ -357,6 +391,7 @@ static bool attendre_texte(ProcessusEnCours &p, const std::string &chemin, const
       return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  return false;
 }
 
 TEST(Interruption, ArretPendantLApprentissageLaisseLAncienneTrace) {
