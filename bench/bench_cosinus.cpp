@@ -1,14 +1,18 @@
 // Costs of the hot path, in one run: the 26 sigmoids of a forward pass (the floor of
-// a step), one online training step, and one whole epoch with its progress line.
+// a step), one online training step, one whole epoch with its progress line, and the
+// platform's exp on four inputs, by four calls and by the 4-lane exp.
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/exemples.h"
 #include "rapport/console.h"
+#include "reseau/exp4_garde.h"
+#include "reseau/exp4_lot.h"
 #include "reseau/propagation.h"
 #include "reseau/reseau.h"
 #include "reseau/retropropagation.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iomanip>
@@ -79,5 +83,43 @@ static void epoque(benchmark::State &etat) {
   std::fclose(fichier);
 }
 BENCHMARK(epoque);
+
+// Four arguments of exp from a forward pass of the trained record (minus hidden sums).
+static void arguments_exp(double x[4]) {
+  Reseau r = reseau_entraine();
+  r.entree[1] = X[9];
+  propagation(&r);
+  for (int v = 0; v < 4; v++)
+    x[v] = -r.somme2[v + 1];
+}
+
+static void exp_quatre_appels(benchmark::State &etat) {
+  double x[4];
+  double y[4];
+  arguments_exp(x);
+  for (auto _ : etat) {
+    for (int v = 0; v < 4; v++)
+      y[v] = std::exp(x[v]);
+    benchmark::DoNotOptimize(y);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(exp_quatre_appels);
+
+static void exp_quatre_voies(benchmark::State &etat) {
+  if (!exp4_exact()) {
+    etat.SkipWithError("the 4-lane exp is not exact on this machine");
+    return;
+  }
+  double x[4];
+  double y[4];
+  arguments_exp(x);
+  for (auto _ : etat) {
+    exp4_lot(x, y, 4);
+    benchmark::DoNotOptimize(y);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(exp_quatre_voies);
 
 BENCHMARK_MAIN();

@@ -122,11 +122,11 @@ bool processeur_convient() {
 #endif
 }
 
-bool decider() {
-  return glibc_convient() && processeur_convient() && exp4_ecarts_controle() == 0;
-}
-
 } // namespace
+
+bool exp4_plateforme() {
+  return glibc_convient() && processeur_convient();
+}
 
 int exp4_ecarts_controle() {
   if (!table_prete())
@@ -144,6 +144,7 @@ int exp4_ecarts_controle() {
 }
 
 bool exp4_exact() {
-  static const bool exact = decider();
+  // The check calls into the AVX2 code only once the CPU is known to run it.
+  static const bool exact = exp4_plateforme() && exp4_ecarts_controle() == 0;
   return exact;
 }

@@ -12,6 +12,10 @@
 // returned true before any use of exp4.
 bool exp4_exact();
 
+// The platform part of that decision: glibc 2.28 or later, and AVX2 and FMA active
+// as glibc sees them, so that its exp resolver takes the FMA build.
+bool exp4_plateforme();
+
 // Builds table_exp if needed and counts the start-up sample's inputs on which exp4 and
 // std::exp differ (-1 when the table cannot be built with certainty). Runs AVX2 + FMA
 // instructions: call it only on a CPU that has them.

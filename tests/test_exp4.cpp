@@ -46,12 +46,14 @@ static ::testing::AssertionResult memes_bits(const std::vector<double> &x) {
   return ::testing::AssertionFailure() << texte;
 }
 
+// Skipped where glibc would not take its FMA build of exp. Elsewhere the tests run
+// even when the gate has closed, so that a fault of exp4 fails them.
 class Exp4Test : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!exp4_exact())
-      GTEST_SKIP() << "the platform's exp is not glibc's FMA build on an AVX2 + FMA CPU: "
-                      "exp4 is not used here";
+    if (!exp4_plateforme())
+      GTEST_SKIP() << "glibc does not take its FMA build of exp here: exp4 is not used";
+    ASSERT_GE(exp4_ecarts_controle(), 0) << "the table of exp4 could not be built";
   }
 };
 
@@ -189,6 +191,7 @@ TEST(Exp4Garde, OuverteSurUnProcesseurAvx2Fma) {
     GTEST_SKIP() << "this CPU lacks AVX2 or FMA";
   if (std::getenv("GLIBC_TUNABLES") != nullptr)
     GTEST_SKIP() << "GLIBC_TUNABLES may change glibc's choice of exp";
+  EXPECT_TRUE(exp4_plateforme());
   EXPECT_TRUE(exp4_exact());
 }
 
@@ -198,6 +201,7 @@ TEST(Exp4GardeSansFma, Fermee) {
   const char *reglages = std::getenv("GLIBC_TUNABLES");
   ASSERT_TRUE(reglages != nullptr && std::strstr(reglages, "-FMA") != nullptr)
       << "run with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA";
+  EXPECT_FALSE(exp4_plateforme());
   EXPECT_FALSE(exp4_exact());
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
     EXPECT_GT(exp4_ecarts_controle(), 0);
