@@ -36,6 +36,13 @@ const double ENTREES_FMA[] = {
     0x1.3b2eb7ee4a4d8p+6,  0x1.1ff0d1b579298p+8,  -0x1.43e407fbc319p+8,  0x1.d86e37a2ce0bp+8,
 };
 
+// Inputs on which rounding r C3 before adding C2, instead of fusing them as the FMA
+// build does, changes the result (a rate near 4e-10 on random inputs).
+const double ENTREES_C2_C3[] = {
+    0x1.a48531a22df26p+8,  -0x1.2bb4ba77f165ep+3, 0x1.3bd21328ac03p+7,
+    -0x1.b8ab5ddb168dcp+2, 0x1.c251e6e02ad34p+7,  0x1.2d92184f08dcep+8,
+};
+
 // Both ends of the fast path and of the finite results, signed zeros, subnormals,
 // infinities and NaN.
 const double ENTREES_BORDS[] = {
@@ -78,6 +85,7 @@ uint64_t suivant(uint64_t *etat) {
 // (where the sigmoids of training take their exp) and raw bit patterns.
 std::vector<double> echantillon() {
   std::vector<double> x(std::begin(ENTREES_FMA), std::end(ENTREES_FMA));
+  x.insert(x.end(), std::begin(ENTREES_C2_C3), std::end(ENTREES_C2_C3));
   x.insert(x.end(), std::begin(ENTREES_BORDS), std::end(ENTREES_BORDS));
   uint64_t etat = 0x9e3779b97f4a7c15u;
   for (int n = 1; n <= NB_TIRAGES; n++) {

@@ -9,11 +9,6 @@ TableExp table_exp;
 
 namespace {
 
-// Every value below is computed with an error under 2^-230; a rounding is accepted only
-// more than 2^-200 away from a midpoint.
-const Fixe MARGE = fixe_puissance_moins(200);
-const Fixe ERREUR_CONTROLE = fixe_puissance_moins(225);
-
 uint64_t bits_de(double d) {
   uint64_t u;
   std::memcpy(&u, &d, sizeof u);
@@ -55,6 +50,10 @@ bool proches(const Fixe &a, const Fixe &b, const Fixe &e) {
 } // namespace
 
 bool construire_table_exp(TableExp *t) {
+  // Every value below is computed with an error under 2^-230; a rounding is accepted
+  // only more than 2^-200 away from a midpoint.
+  const Fixe MARGE = fixe_puissance_moins(200);
+  const Fixe ERREUR_CONTROLE = fixe_puissance_moins(225);
   bool sur = true;
   const Fixe l = ln2(); // error under 2^-245
 

@@ -24,7 +24,7 @@ struct TableExp {
   uint64_t tab[2 * EXP_N];
 };
 
-// The table the 4-lane exp reads; filled once by exp4_exact() before its first use.
+// The table the 4-lane exp reads; filled once, by exp4_exact() or exp4_ecarts_controle().
 extern TableExp table_exp;
 
 // Writes every field of *t from exact fixed-point arithmetic; returns false when some
