@@ -14,7 +14,14 @@
 #include <gnu/libc-version.h>
 #endif
 #if __has_include(<sys/platform/x86.h>)
+// The header spells bool as C's _Bool, which g++ accepts and clang++ does not.
+#if defined(__clang__)
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
 #endif
 
 namespace {
