@@ -52,24 +52,24 @@ bool proches(const Fixe &a, const Fixe &b, const Fixe &e) {
 bool construire_table_exp(TableExp *t) {
   // Every value below is computed with an error under 2^-230; a rounding is accepted
   // only more than 2^-200 away from a midpoint.
-  const Fixe MARGE = fixe_puissance_moins(200);
-  const Fixe ERREUR_CONTROLE = fixe_puissance_moins(225);
+  const Fixe marge = fixe_puissance_moins(200);
+  const Fixe erreur_controle = fixe_puissance_moins(225);
   bool sur = true;
   const Fixe l = ln2(); // error under 2^-245
 
   // N/ln2: the error of ln2 grows by N/ln2^2 < 2^9.
-  sur = fixe_arrondi(fixe_divise(fixe_entier(EXP_N), l), 53, MARGE, &t->inv_ln2_n) && sur;
+  sur = fixe_arrondi(fixe_divise(fixe_entier(EXP_N), l), 53, marge, &t->inv_ln2_n) && sur;
 
   // ln2/N split in two: hi keeps 37 bits, so its 16 low mantissa bits are zero (in fact
   // 17: its 37th bit is 0) and kd * hi is exact for every |kd| < 2^17 that the fast
   // path meets; lo is the rounded remainder.
   const Fixe l_n = fixe_divise_entier(l, EXP_N);
   double hi, lo;
-  sur = fixe_arrondi(l_n, 37, MARGE, &hi) && sur;
+  sur = fixe_arrondi(l_n, 37, marge, &hi) && sur;
   const Fixe fixe_hi = fixe_depuis_double(hi);
   const bool hi_en_dessous = fixe_compare(l_n, fixe_hi) >= 0;
   const Fixe reste = hi_en_dessous ? fixe_moins(l_n, fixe_hi) : fixe_moins(fixe_hi, l_n);
-  sur = fixe_arrondi(reste, 53, MARGE, &lo) && sur;
+  sur = fixe_arrondi(reste, 53, marge, &lo) && sur;
   t->moins_ln2_hi_n = -hi;
   t->moins_ln2_lo_n = hi_en_dessous ? -lo : lo;
 
@@ -90,18 +90,18 @@ bool construire_table_exp(TableExp *t) {
   for (int j = 0; j < EXP_N; j++) {
     // 2^(j/N) 2^((N-j)/N) = 2 checks ln2 and the series together.
     sur =
-        proches(fixe_fois(puissances[j], puissances[EXP_N - j]), fixe_entier(2), ERREUR_CONTROLE) &&
+        proches(fixe_fois(puissances[j], puissances[EXP_N - j]), fixe_entier(2), erreur_controle) &&
         sur;
     double h;
-    sur = fixe_arrondi(puissances[j], 53, MARGE, &h) && sur;
+    sur = fixe_arrondi(puissances[j], 53, marge, &h) && sur;
     // T[j] = (2^(j/N) - H[j]) / H[j], signed; 0 for j = 0 where H is exact.
     const Fixe fixe_h = fixe_depuis_double(h);
     const bool au_dessus = fixe_compare(puissances[j], fixe_h) >= 0;
     const Fixe ecart =
         au_dessus ? fixe_moins(puissances[j], fixe_h) : fixe_moins(fixe_h, puissances[j]);
     double queue = 0.0;
-    if (fixe_compare(ecart, MARGE) > 0)
-      sur = fixe_arrondi(fixe_divise(ecart, fixe_h), 53, MARGE, &queue) && sur;
+    if (fixe_compare(ecart, marge) > 0)
+      sur = fixe_arrondi(fixe_divise(ecart, fixe_h), 53, marge, &queue) && sur;
     else
       sur = (j == 0) && sur;
     t->tab[2 * j] = bits_de(au_dessus ? queue : -queue);
