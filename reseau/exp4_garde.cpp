@@ -50,6 +50,13 @@ const double ENTREES_C2_C3[] = {
     -0x1.b8ab5ddb168dcp+2, 0x1.c251e6e02ad34p+7,  0x1.2d92184f08dcep+8,
 };
 
+// Inputs on which rounding kd ln2lo/N before adding it to the reduced argument, instead
+// of fusing them, changes the result (far rarer on random inputs than 10^-10).
+const double ENTREES_LN2_LO[] = {
+    -0x1.b6ef79e262ef1p+8, -0x1.91ff90309b55bp+8, -0x1.90240ffbe5edp+8,
+    -0x1.4f4707739c96p+8,  0x1.16415929f79d6p+6,  0x1.57822eb75e1f9p+8,
+};
+
 // Both ends of the fast path and of the finite results, signed zeros, subnormals,
 // infinities and NaN.
 const double ENTREES_BORDS[] = {
@@ -93,6 +100,7 @@ uint64_t suivant(uint64_t *etat) {
 std::vector<double> echantillon() {
   std::vector<double> x(std::begin(ENTREES_FMA), std::end(ENTREES_FMA));
   x.insert(x.end(), std::begin(ENTREES_C2_C3), std::end(ENTREES_C2_C3));
+  x.insert(x.end(), std::begin(ENTREES_LN2_LO), std::end(ENTREES_LN2_LO));
   x.insert(x.end(), std::begin(ENTREES_BORDS), std::end(ENTREES_BORDS));
   uint64_t etat = 0x9e3779b97f4a7c15u;
   for (int n = 1; n <= NB_TIRAGES; n++) {
