@@ -1,9 +1,12 @@
 // Costs of the hot path, in one run: the 26 sigmoids of a forward pass (the floor of
 // a step), one online training step, one whole epoch with its progress line, the
-// progress line alone to a file, and one console number by three formatters.
+// progress line alone to a file, one console number by three formatters, and the
+// platform's exp on four inputs, by four calls and by the 4-lane exp.
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/exemples.h"
 #include "rapport/console.h"
+#include "reseau/exp4_garde.h"
+#include "reseau/exp4_lot.h"
 #include "reseau/propagation.h"
 #include "reseau/reseau.h"
 #include "reseau/retropropagation.h"
@@ -11,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iomanip>
@@ -148,5 +152,42 @@ static void reel_ecrire_reel(benchmark::State &etat) {
   }
 }
 BENCHMARK(reel_ecrire_reel);
+// Four arguments of exp from a forward pass of the trained record (minus hidden sums).
+static void arguments_exp(double x[4]) {
+  Reseau r = reseau_entraine();
+  r.entree[1] = X[9];
+  propagation(&r);
+  for (int v = 0; v < 4; v++)
+    x[v] = -r.somme2[v + 1];
+}
+
+static void exp_quatre_appels(benchmark::State &etat) {
+  double x[4];
+  double y[4];
+  arguments_exp(x);
+  for (auto _ : etat) {
+    for (int v = 0; v < 4; v++)
+      y[v] = std::exp(x[v]);
+    benchmark::DoNotOptimize(y);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(exp_quatre_appels);
+
+static void exp_quatre_voies(benchmark::State &etat) {
+  if (!exp4_exact()) {
+    etat.SkipWithError("the 4-lane exp is not exact on this machine");
+    return;
+  }
+  double x[4];
+  double y[4];
+  arguments_exp(x);
+  for (auto _ : etat) {
+    exp4_lot(x, y, 4);
+    benchmark::DoNotOptimize(y);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(exp_quatre_voies);
 
 BENCHMARK_MAIN();

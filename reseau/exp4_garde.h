@@ -1,0 +1,24 @@
+// Whether the 4-lane exp (reseau/exp4_avx2.h) gives exactly the platform's exp here.
+//
+// It does when the platform's exp is glibc's table-driven exp in the build glibc picks
+// on a CPU with AVX2 and FMA (glibc 2.28 and later, with the CPU features as glibc sees
+// them, GLIBC_TUNABLES included), the table of reseau/exp4_table.h has been built with
+// certainty, and exp4 matches std::exp bit for bit on a start-up sample that includes
+// inputs where glibc's builds with and without FMA differ.
+#ifndef RESEAU_EXP4_GARDE_H
+#define RESEAU_EXP4_GARDE_H
+
+// Decided once per process (thread-safe) and cached; fills table_exp. Must have
+// returned true before any use of exp4.
+bool exp4_exact();
+
+// The platform part of that decision: glibc 2.28 or later, and AVX2 and FMA active
+// as glibc sees them, so that its exp resolver takes the FMA build.
+bool exp4_plateforme();
+
+// Builds table_exp if needed and counts the start-up sample's inputs on which exp4 and
+// std::exp differ (-1 when the table cannot be built with certainty). Runs AVX2 + FMA
+// instructions: call it only on a CPU that has them.
+int exp4_ecarts_controle();
+
+#endif

@@ -1,0 +1,35 @@
+// The constants of glibc's table-driven exp (the algorithm of ARM's optimized-routines
+// with 2^7 = 128 subintervals), built by this program rather than copied:
+//
+//   x = k ln2/N + r, |r| <= ln2/2N,   exp(x) = 2^(k/N) exp(r),
+//   2^(j/N) = H[j] (1 + T[j]) for j = k mod N, H[j] = 2^(j/N) rounded, T[j] its
+//   relative tail rounded, and exp(r) - 1 ~ r + C2 r^2 + C3 r^3 + C4 r^4 + C5 r^5.
+//
+// The layout is glibc's: tab[2j] holds the bits of T[j] and tab[2j + 1] the bits of
+// H[j] minus j << 45, so that adding k << 45 to it puts floor(k/N) into the exponent.
+#ifndef RESEAU_EXP4_TABLE_H
+#define RESEAU_EXP4_TABLE_H
+
+#include <cstdint>
+
+constexpr int EXP_BITS_TABLE = 7;
+constexpr int EXP_N = 1 << EXP_BITS_TABLE; // subintervals of one octave
+
+struct TableExp {
+  double inv_ln2_n;      // N / ln2
+  double moins_ln2_hi_n; // -ln2/N rounded to 37 bits: k times it is exact for |k| < 2^17
+  double moins_ln2_lo_n; // -(ln2/N - hi) rounded
+  double c2, c3, c4, c5; // polynomial of exp(r) - 1 - r on |r| <= ln2/2N
+  double decalage;       // 1.5 * 2^52: adding it rounds to an integer kept in the low bits
+  uint64_t tab[2 * EXP_N];
+};
+
+// The table the 4-lane exp reads; filled once, by exp4_exact() or exp4_ecarts_controle().
+extern TableExp table_exp;
+
+// Writes every field of *t from exact fixed-point arithmetic; returns false when some
+// value lies too close to a rounding midpoint to be rounded with certainty (t is then
+// not to be used).
+bool construire_table_exp(TableExp *t);
+
+#endif

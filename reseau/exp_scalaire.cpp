@@ -1,0 +1,7 @@
+#include "reseau/exp_scalaire.h"
+
+#include <cmath>
+
+double exp_scalaire(double x) {
+  return std::exp(x);
+}
