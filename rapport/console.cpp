@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <iostream>
 #include <unistd.h>
 
 char *ecrire_entier(char *p, int n) {
@@ -13,6 +14,10 @@ char *ecrire_reel(char *p, double v) {
   // stream itself calls for a fixed-notation double.
   return std::to_chars(p, p + TAILLE_REEL_CONSOLE, v, std::chars_format::fixed, DECIMALES_CONSOLE)
       .ptr;
+}
+
+void vider_console() {
+  std::cout.flush();
 }
 
 TamponConsole::TamponConsole(int descripteur) : descripteur_(descripteur) {

@@ -23,6 +23,9 @@ char *ecrire_entier(char *p, int n);
 // TAILLE_REEL_CONSOLE bytes of room and returns the end of what it wrote.
 char *ecrire_reel(char *p, double v);
 
+// Writes out at once everything the console holds.
+void vider_console();
+
 class TamponConsole : public std::streambuf {
 public:
   explicit TamponConsole(int descripteur);
