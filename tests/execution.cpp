@@ -1,5 +1,6 @@
 #include "execution.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -45,10 +46,13 @@ std::vector<std::string> lignes(const std::string &texte) {
   return resultat;
 }
 
+static int creer(const std::string &chemin) {
+  return open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+}
+
 // In the child: standard streams redirected, working directory set, then cosinus.
-[[noreturn]] static void lancer(const std::string &dossier, int entree, const std::string &sortie,
+[[noreturn]] static void lancer(const std::string &dossier, int entree, int fd_sortie,
                                 const std::string &erreurs) {
-  const int fd_sortie = open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int fd_erreurs = open(erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (entree < 0 || fd_sortie < 0 || fd_erreurs < 0 || dup2(entree, 0) < 0 ||
       dup2(fd_sortie, 1) < 0 || dup2(fd_erreurs, 2) < 0 || chdir(dossier.c_str()) != 0)
@@ -68,7 +72,7 @@ Resultat executer(const DossierTemporaire &dossier, const std::string &entree,
   const std::string vers = sortie.empty() ? capture : sortie;
   const pid_t pid = fork();
   if (pid == 0)
-    lancer(dossier.racine(), open(entree.c_str(), O_RDONLY), vers, erreurs);
+    lancer(dossier.racine(), open(entree.c_str(), O_RDONLY), creer(vers), erreurs);
   int etat = 0;
   waitpid(pid, &etat, 0);
   Resultat r;
@@ -89,10 +93,26 @@ ProcessusEnCours::ProcessusEnCours(const DossierTemporaire &dossier,
   pid_ = fork();
   if (pid_ == 0) {
     close(tube[1]);
-    lancer(dossier.racine(), tube[0], fichier_sortie, fichier_sortie + ".stderr");
+    lancer(dossier.racine(), tube[0], creer(fichier_sortie), fichier_sortie + ".stderr");
   }
   close(tube[0]);
   tube_ = tube[1];
+}
+
+ProcessusEnCours::ProcessusEnCours(const DossierTemporaire &dossier, const SortieEnTube &en_tube) {
+  int tube[2], sortie[2];
+  if (pipe(tube) != 0 || pipe(sortie) != 0)
+    throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(tube[1]);
+    close(sortie[0]);
+    lancer(dossier.racine(), tube[0], sortie[1], en_tube.fichier_erreurs);
+  }
+  close(tube[0]);
+  close(sortie[1]);
+  tube_ = tube[1];
+  sortie_ = sortie[0];
 }
 
 ProcessusEnCours::~ProcessusEnCours() {
@@ -100,11 +120,26 @@ ProcessusEnCours::~ProcessusEnCours() {
     tuer();
   if (tube_ >= 0)
     close(tube_);
+  if (sortie_ >= 0)
+    close(sortie_);
 }
 
 void ProcessusEnCours::ecrire(const std::string &texte) {
   if (write(tube_, texte.data(), texte.size()) != static_cast<ssize_t>(texte.size()))
     throw std::runtime_error("write to the program's input failed");
+}
+
+bool ProcessusEnCours::lire(std::string *bloc) {
+  char octets[65536];
+  for (;;) {
+    const ssize_t lus = read(sortie_, octets, sizeof octets);
+    if (lus > 0) {
+      bloc->assign(octets, static_cast<size_t>(lus));
+      return true;
+    }
+    if (lus == 0 || errno != EINTR)
+      return false;
+  }
 }
 
 bool ProcessusEnCours::en_cours() {

@@ -114,6 +114,10 @@ struct Configuration {
   PlanEssais plan;
 };
 
+void PrintTo(const Configuration &c, std::ostream *flux) {
+  *flux << c.nom;
+}
+
 PlanEssais plan_fait_main(int nb_fils, std::vector<int> tailles) {
   PlanEssais plan{};
   plan.nb_fils = nb_fils;
@@ -240,6 +244,10 @@ struct CasDeConvergence {
   Configuration configuration;
   size_t baisse; // index in BAISSES
 };
+
+void PrintTo(const CasDeConvergence &c, std::ostream *flux) {
+  *flux << c.configuration.nom << ", lowering " << c.baisse;
+}
 
 class EssaisCompletsConvergence : public EssaisComplets,
                                   public ::testing::WithParamInterface<CasDeConvergence> {};

@@ -26,6 +26,10 @@ struct Scenario {
   double best_erreur;
 };
 
+void PrintTo(const Scenario &c, std::ostream *flux) {
+  *flux << c.nom;
+}
+
 class ImpressionDesEssais : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(ImpressionDesEssais, LignesMeilleurEtEssaiRetenu) {
