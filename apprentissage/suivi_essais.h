@@ -1,10 +1,10 @@
 // What the training threads hand to the printing thread: for each attempt, the mean
 // of every epoch run so far, how many are published, whether the attempt has ended
 // and how, and its own snapshot at the first epoch of its lowest mean. A thread
-// publishes an epoch after storing its mean (release); the printer reads the count
-// first (acquire), so every mean below it is complete. The printer sleeps on a
-// condition variable while it waits; a training thread wakes it every LOT_REVEIL
-// epochs of the attempt it waits for, and at the end of every attempt.
+// stores an epoch's mean, then publishes the count (release); the printer reads the
+// count (acquire) before the means below it, which are then complete. The printer
+// sleeps on a condition variable while it waits; a training thread wakes it every
+// LOT_REVEIL epochs of the attempt it waits for, and at the end of every attempt.
 #ifndef APPRENTISSAGE_SUIVI_ESSAIS_H
 #define APPRENTISSAGE_SUIVI_ESSAIS_H
 
