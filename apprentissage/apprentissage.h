@@ -1,6 +1,8 @@
 // The training phase: up to six seeded attempts of online back-propagation on the
 // 17 samples, one progress line per epoch and one summary line per attempt on the
-// console, and a whole-record snapshot of the best epoch of all attempts.
+// console, and a whole-record snapshot of the best epoch of all attempts; its
+// constants, and the routines of one attempt and its lines. The attempts themselves
+// run at the same time (essais_paralleles.h), with the same lines and result.
 #ifndef APPRENTISSAGE_APPRENTISSAGE_H
 #define APPRENTISSAGE_APPRENTISSAGE_H
 
@@ -33,8 +35,8 @@ void affiche_bilan(int essai, double best_erreur);
 
 // Trains Un_Reseau (sets M, W, Z, eta, entree, cible; the routines write the rest),
 // snapshots the best epoch into best_reseau, copies it back into Un_Reseau and
-// returns its mean absolute error. Needs X and Y filled and the console in fixed,
-// 4-decimal notation.
+// returns its mean absolute error; an epoch mean of SEUIL_CONVERGENCE or less ends
+// it. Needs X and Y filled and the console in fixed, 4-decimal notation.
 double apprentissage(Reseau *Un_Reseau, Reseau *best_reseau);
 
 #endif
