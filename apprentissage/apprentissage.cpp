@@ -1,5 +1,6 @@
 #include "apprentissage/apprentissage.h"
 
+#include "apprentissage/essais_paralleles.h"
 #include "apprentissage/exemples.h"
 #include "rapport/console.h"
 #include "reseau/propagation.h"
@@ -10,14 +11,8 @@
 #include <cstring>
 #include <iostream>
 
-constexpr int NB_ESSAIS = 6;            // attempts at most
-constexpr int GRAINE_BASE = 12346;      // attempt n is seeded GRAINE_BASE + 10 (n - 1)
-constexpr int NB_EPOQUES = 100000;      // epochs per attempt at most
-constexpr double ETA_DEPART = 0.9;      // rate at the start of each attempt
-constexpr double ETA_PAS = 0.001;       // subtracted after each epoch
-constexpr double ETA_PLANCHER = 0.1;    // the rate never goes below this
-constexpr double BEST_DEPART = 99999.0; // above any possible epoch mean
-constexpr double SEUIL_CONVERGENCE = 0.01;
+constexpr double ETA_PAS = 0.001;    // subtracted after each epoch
+constexpr double ETA_PLANCHER = 0.1; // the rate never goes below this
 
 // One draw of the generator as one of the ten values -1, -7/9, ..., 7/9, 1.
 static double poids_initial() {
@@ -44,6 +39,14 @@ void tirer_poids(Reseau *r) {
   }
 }
 
+void baisser_taux(Reseau *r) {
+  // The rate falls by repeated subtraction, never by a formula in the epoch number.
+  r->eta = r->eta - ETA_PAS;
+  if (r->eta < ETA_PLANCHER) {
+    r->eta = ETA_PLANCHER;
+  }
+}
+
 double epoque_apprentissage(Reseau *Un_Reseau) {
   double erreur_moyenne = 0.0;
   for (int s = 1; s <= NB_EXEMPLES; s++) {
@@ -55,11 +58,7 @@ double epoque_apprentissage(Reseau *Un_Reseau) {
     erreur_moyenne = erreur_moyenne + std::fabs(Un_Reseau->erreur_totale);
     retropropagation(Un_Reseau);
   }
-  // The rate falls by repeated subtraction, never by a formula in the epoch number.
-  Un_Reseau->eta = Un_Reseau->eta - ETA_PAS;
-  if (Un_Reseau->eta < ETA_PLANCHER) {
-    Un_Reseau->eta = ETA_PLANCHER;
-  }
+  baisser_taux(Un_Reseau);
   return erreur_moyenne / static_cast<double>(NB_EXEMPLES);
 }
 
@@ -85,32 +84,10 @@ void affiche_progression(int essai, int epoque, double erreur_moyenne, double be
   std::cout.flush();
 }
 
+void affiche_bilan(int essai, double best_erreur) {
+  std::cout << essai << " : " << best_erreur << std::endl;
+}
+
 double apprentissage(Reseau *Un_Reseau, Reseau *best_reseau) {
-  double best_erreur = BEST_DEPART;
-  int essai = 0;
-  int fini = 0;
-  while (!fini && essai < NB_ESSAIS) {
-    std::srand(essai * 10 + GRAINE_BASE);
-    essai++;
-    tirer_poids(Un_Reseau);
-    Un_Reseau->eta = ETA_DEPART;
-    int epoque = 0;
-    fini = 0;
-    while (!fini && epoque < NB_EPOQUES) {
-      epoque++;
-      const double erreur_moyenne = epoque_apprentissage(Un_Reseau);
-      if (erreur_moyenne < best_erreur) {
-        std::memcpy(best_reseau, Un_Reseau, sizeof(Reseau));
-        best_erreur = erreur_moyenne;
-      }
-      if (erreur_moyenne <= SEUIL_CONVERGENCE) {
-        fini = 1;
-        std::memcpy(Un_Reseau, best_reseau, sizeof(Reseau));
-      }
-      affiche_progression(essai, epoque, erreur_moyenne, best_erreur);
-    }
-    std::cout << essai << " : " << best_erreur << std::endl;
-  }
-  std::memcpy(Un_Reseau, best_reseau, sizeof(Reseau));
-  return best_erreur;
+  return entrainer_essais(Un_Reseau, best_reseau, SEUIL_CONVERGENCE);
 }

@@ -1,5 +1,6 @@
 #include "execution.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -112,16 +113,47 @@ ProcessusEnCours::ProcessusEnCours(const DossierTemporaire &dossier,
   tube_ = tube[1];
 }
 
+ProcessusEnCours::ProcessusEnCours(const DossierTemporaire &dossier, const SortieEnTube &en_tube) {
+  int tube[2], sortie[2];
+  if (pipe(tube) != 0 || pipe(sortie) != 0)
+    throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(tube[1]);
+    close(sortie[0]);
+    lancer(dossier.racine(), tube[0], sortie[1], en_tube.fichier_erreurs);
+  }
+  close(tube[0]);
+  close(sortie[1]);
+  tube_ = tube[1];
+  sortie_ = sortie[0];
+}
+
 ProcessusEnCours::~ProcessusEnCours() {
   if (!fini_)
     tuer();
   if (tube_ >= 0)
     close(tube_);
+  if (sortie_ >= 0)
+    close(sortie_);
 }
 
 void ProcessusEnCours::ecrire(const std::string &texte) {
   if (write(tube_, texte.data(), texte.size()) != static_cast<ssize_t>(texte.size()))
     throw std::runtime_error("write to the program's input failed");
+}
+
+bool ProcessusEnCours::lire(std::string *bloc) {
+  char octets[65536];
+  for (;;) {
+    const ssize_t lus = read(sortie_, octets, sizeof octets);
+    if (lus > 0) {
+      bloc->assign(octets, static_cast<size_t>(lus));
+      return true;
+    }
+    if (lus == 0 || errno != EINTR)
+      return false;
+  }
 }
 
 bool ProcessusEnCours::en_cours() {

@@ -41,22 +41,31 @@ std::string lire_fichier(const std::string &chemin);
 void ecrire_fichier(const std::string &chemin, const std::string &contenu);
 std::vector<std::string> lignes(const std::string &texte);
 
+// Standard output into a pipe that the test reads; standard error into a file.
+struct SortieEnTube {
+  std::string fichier_erreurs;
+};
+
 // A running cosinus whose standard input is a pipe held by the test.
 class ProcessusEnCours {
 public:
   // Standard output goes to fichier_sortie, standard error to a file beside it.
   ProcessusEnCours(const DossierTemporaire &dossier, const std::string &fichier_sortie);
+  // Standard output goes to a pipe read with lire.
+  ProcessusEnCours(const DossierTemporaire &dossier, const SortieEnTube &tube);
   ~ProcessusEnCours();
   ProcessusEnCours(const ProcessusEnCours &) = delete;
   ProcessusEnCours &operator=(const ProcessusEnCours &) = delete;
   void ecrire(const std::string &texte); // to its standard input
+  bool lire(std::string *bloc);          // next bytes of its piped output; false at its end
   bool en_cours();                       // still running
   int attendre();                        // waits for the end: exit status or -1
   void tuer();                           // SIGKILL, then waits
 
 private:
   int pid_ = -1;
-  int tube_ = -1;
+  int tube_ = -1;   // its standard input
+  int sortie_ = -1; // its standard output, when piped
   int statut_ = -1;
   bool fini_ = false;
 };

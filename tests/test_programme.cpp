@@ -409,6 +409,39 @@ TEST(Interruption, ArretPendantLApprentissageLaisseLAncienneTrace) {
   std::remove((sortie + ".stderr").c_str());
 }
 
+TEST(SortieEnTube, PremiereLigneDeProgressionPendantLApprentissage) {
+  // A reader of the pipe sees the first progress line long before "fin": the lines
+  // come out while the attempts train, not once training is over.
+  DossierTemporaire dossier;
+  const std::string erreurs = dossier.racine() + ".stderr";
+  using horloge = std::chrono::steady_clock;
+  const horloge::time_point debut = horloge::now();
+  horloge::duration premiere{-1}, fin{-1};
+  std::string recu, bloc;
+  {
+    ProcessusEnCours p(dossier, SortieEnTube{erreurs});
+    while (p.lire(&bloc)) {
+      const size_t depuis = recu.size() < 16 ? 0 : recu.size() - 16;
+      recu += bloc;
+      if (premiere.count() < 0 && recu.find("\n1 : 1 --->  ", depuis) != std::string::npos)
+        premiere = horloge::now() - debut;
+      if (fin.count() < 0 && recu.find("\nfin\n", depuis) != std::string::npos) {
+        fin = horloge::now() - debut;
+        p.ecrire("0\n");
+      }
+    }
+    EXPECT_EQ(p.attendre(), 0);
+  }
+  std::remove(erreurs.c_str());
+  ASSERT_GE(premiere.count(), 0) << "no progress line";
+  ASSERT_GE(fin.count(), 0) << "no \"fin\" line";
+  EXPECT_LT(premiere * 4, fin) << "first line after "
+                               << std::chrono::duration<double>(premiere).count()
+                               << " s, \"fin\" after " << std::chrono::duration<double>(fin).count()
+                               << " s";
+  EXPECT_EQ(lignes(recu).back().substr(0, 12), "9.0000      ");
+}
+
 // The final read: blank lines do not end it, one token does, number or not.
 class LectureFinale : public ::testing::TestWithParam<std::vector<std::string>> {};
 

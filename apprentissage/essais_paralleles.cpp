@@ -1,0 +1,147 @@
+#include "apprentissage/essais_paralleles.h"
+
+#include "apprentissage/apprentissage.h"
+#include "apprentissage/exemples.h"
+#include "apprentissage/impression_essais.h"
+#include "apprentissage/suivi_essais.h"
+#include "reseau/noyau.h"
+#include "reseau/noyau_essais.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// What the worker threads share: the attempts, the plan, and the next group to take.
+struct Travail {
+  SuiviEssais *suivi;
+  const PlanEssais *plan;
+  double seuil;
+  std::atomic<int> prochain{1};
+};
+
+} // namespace
+
+// Trains attempts premier .. premier + nombre - 1 in lockstep, one epoch of each in
+// the lanes of one vector (or the one-attempt kernel when one is left), until each
+// has run NB_EPOQUES epochs, converged, or follows an attempt that converged.
+static void entrainer_groupe(SuiviEssais *s, int premier, int nombre, double seuil) {
+  Reseau *actifs[NB_VOIES];
+  int numeros[NB_VOIES]; // numeros[n]: attempt of actifs[n], ascending
+  int nb = 0;
+  for (int essai = premier; essai < premier + nombre; essai++) {
+    actifs[nb] = &s->essais[essai].reseau;
+    numeros[nb] = essai;
+    nb++;
+  }
+  double sommes[NB_VOIES];
+  for (int epoque = 1; epoque <= NB_EPOQUES; epoque++) {
+    // Attempts after one that converged will never be printed: drop them.
+    const int limite = s->premier_converge.load(std::memory_order_relaxed);
+    while (nb > 0 && numeros[nb - 1] > limite) {
+      nb--;
+      terminer_essai(s, numeros[nb]);
+    }
+    if (nb == 0) {
+      return;
+    }
+    if (nb == 1) {
+      sommes[0] = epoque_noyau(actifs[0], X, Y, NB_EXEMPLES);
+    } else {
+      epoque_essais(actifs, nb, X, Y, NB_EXEMPLES, sommes);
+    }
+    int gardes = 0;
+    for (int n = 0; n < nb; n++) {
+      SuiviEssai &e = s->essais[numeros[n]];
+      baisser_taux(actifs[n]);
+      const double erreur_moyenne = sommes[n] / static_cast<double>(NB_EXEMPLES);
+      e.moyennes[epoque] = erreur_moyenne;
+      // The attempt's own first epoch of its lowest mean: if the attempt holds the
+      // lowest mean of the run, this is the epoch the sequential rule keeps.
+      if (erreur_moyenne < e.meilleure) {
+        std::memcpy(&e.instantane, actifs[n], sizeof(Reseau));
+        e.meilleure = erreur_moyenne;
+      }
+      if (erreur_moyenne <= seuil) {
+        e.converge = true;
+        signaler_convergence(s, numeros[n]);
+      }
+      publier_epoque(s, numeros[n], epoque);
+      if (e.converge) {
+        terminer_essai(s, numeros[n]);
+      } else {
+        actifs[gardes] = actifs[n];
+        numeros[gardes] = numeros[n];
+        gardes++;
+      }
+    }
+    nb = gardes;
+  }
+  for (int n = 0; n < nb; n++) {
+    terminer_essai(s, numeros[n]);
+  }
+}
+
+// A worker: takes the groups one after another in attempt order until none is left.
+static void travailler(Travail *t) {
+  for (;;) {
+    const int g = t->prochain.fetch_add(1, std::memory_order_relaxed);
+    if (g > t->plan->nb_groupes) {
+      return;
+    }
+    entrainer_groupe(t->suivi, t->plan->premier[g], t->plan->nombre[g], t->seuil);
+  }
+}
+
+double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil,
+                            const PlanEssais &plan) {
+  // About 5 MB, mostly the means of 6 x 100000 epochs: on the heap, once per run.
+  const std::unique_ptr<SuiviEssais> suivi(new SuiviEssais);
+
+  // Every attempt's weights first, in attempt order, each drawn right after its own
+  // seed: the same weights as when each attempt is drawn just before it trains.
+  // Each attempt starts from the caller's record, whose index-0 elements the
+  // network routines never touch, so every copy of the kept network carries them.
+  for (int essai = 0; essai < NB_ESSAIS; essai++) {
+    Reseau *r = &suivi->essais[essai + 1].reseau;
+    std::memcpy(r, Un_Reseau, sizeof(Reseau));
+    std::srand(essai * 10 + GRAINE_BASE);
+    tirer_poids(r);
+    r->eta = ETA_DEPART;
+  }
+
+  Travail travail{suivi.get(), &plan, seuil};
+  std::vector<std::thread> fils;
+  fils.reserve(static_cast<size_t>(plan.nb_fils));
+  for (int f = 1; f <= plan.nb_fils; f++) {
+    try {
+      fils.emplace_back(travailler, &travail);
+    } catch (const std::system_error &) {
+      // The threads already started take every group; fewer only take longer.
+      break;
+    }
+  }
+  if (fils.empty()) {
+    // No thread at all: train here first, then print; the lines are the same.
+    travailler(&travail);
+  }
+
+  int retenu = 0;
+  const double best_erreur = imprimer_essais(suivi.get(), &retenu);
+  for (std::thread &f : fils) {
+    f.join();
+  }
+  std::memcpy(best_reseau, &suivi->essais[retenu].instantane, sizeof(Reseau));
+  std::memcpy(Un_Reseau, best_reseau, sizeof(Reseau));
+  return best_erreur;
+}
+
+double entrainer_essais(Reseau *Un_Reseau, Reseau *best_reseau, double seuil) {
+  return entrainer_selon_plan(Un_Reseau, best_reseau, seuil,
+                              plan_essais(cpu_disponibles(), noyau_essais_disponible()));
+}

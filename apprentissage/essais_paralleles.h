@@ -1,0 +1,23 @@
+// Training with the attempts run at the same time: every attempt's weights drawn
+// first, the attempts trained by worker threads as a plan shares them out, and the
+// calling thread printing their lines in attempt order as they come. The console
+// text, the kept network and the result are those of the attempts run one after
+// another, by construction: each attempt depends on its seed alone, and the
+// printer forms every "best" and picks the kept attempt in the sequential order.
+#ifndef APPRENTISSAGE_ESSAIS_PARALLELES_H
+#define APPRENTISSAGE_ESSAIS_PARALLELES_H
+
+#include "apprentissage/plan_essais.h"
+#include "reseau/reseau.h"
+
+// Training as apprentissage does it, an epoch mean at or below seuil ending it, on
+// the CPUs of this process's affinity mask. Reads all of Un_Reseau (index 0 of its
+// arrays is carried into every attempt), writes best_reseau and Un_Reseau whole with
+// the kept network; returns its mean.
+double entrainer_essais(Reseau *Un_Reseau, Reseau *best_reseau, double seuil);
+
+// The same with a given plan of groups and threads.
+double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil,
+                            const PlanEssais &plan);
+
+#endif

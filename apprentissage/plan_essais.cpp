@@ -1,0 +1,47 @@
+#include "apprentissage/plan_essais.h"
+
+#include "reseau/noyau_essais.h"
+
+#include <algorithm>
+#include <sched.h>
+
+int cpu_disponibles() {
+  cpu_set_t masque;
+  CPU_ZERO(&masque);
+  // A mask wider than cpu_set_t (over 1024 CPUs) fails here: one thread is then
+  // slower but prints the same.
+  if (sched_getaffinity(0, sizeof masque, &masque) != 0) {
+    return 1;
+  }
+  return std::max(1, CPU_COUNT(&masque));
+}
+
+PlanEssais plan_essais(int nb_cpu, bool voies) {
+  // An attempt costs about the same on its own (epoque_noyau) as in a vector of up
+  // to NB_VOIES lanes (epoque_essais): 0.82 s for 100000 epochs alone, 0.79 s for
+  // four attempts in lanes. So the run lasts about as long as its longest group:
+  // - without lanes, one attempt per group, as many threads as CPUs (at most six);
+  // - with lanes and six CPUs or more, the same: nothing is left to share;
+  // - with lanes and fewer CPUs, as many groups as CPUs, but at least enough for
+  //   NB_ESSAIS attempts in groups of NB_VOIES, the attempts shared out evenly
+  //   (one CPU: 1-3 then 4-6 on one thread; two: 1-3 and 4-6; four: 1-2, 3-4, 5, 6).
+  // A thread per CPU: the printing thread sleeps while it waits for epochs.
+  const int cpu = std::max(1, nb_cpu);
+  PlanEssais plan;
+  if (!voies || cpu >= NB_ESSAIS) {
+    plan.nb_groupes = NB_ESSAIS;
+  } else {
+    const int minimum = (NB_ESSAIS + NB_VOIES - 1) / NB_VOIES;
+    plan.nb_groupes = std::max(cpu, minimum);
+  }
+  plan.nb_fils = std::min(cpu, plan.nb_groupes);
+  int essai = 1;
+  for (int g = 1; g <= plan.nb_groupes; g++) {
+    // The first NB_ESSAIS mod nb_groupes groups take one attempt more.
+    const int reste = NB_ESSAIS % plan.nb_groupes;
+    plan.premier[g] = essai;
+    plan.nombre[g] = NB_ESSAIS / plan.nb_groupes + (g <= reste ? 1 : 0);
+    essai += plan.nombre[g];
+  }
+  return plan;
+}

@@ -1,0 +1,282 @@
+// The training phase with its attempts on several threads against the same phase
+// written here as one loop of attempts and epochs with the reference routines: the
+// same console text and the same kept network, byte for byte, on one CPU and on
+// several, with and without attempts in vector lanes, and when an attempt converges.
+#include "apprentissage/apprentissage.h"
+#include "apprentissage/essais_paralleles.h"
+#include "apprentissage/exemples.h"
+#include "apprentissage/plan_essais.h"
+#include "cpu_limites.h"
+#include "fixtures.h"
+#include "lignes_console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a training phase leaves: the console text, both records and its result.
+struct Issue {
+  std::string console;
+  Reseau Un_Reseau, best_reseau;
+  double best_erreur = 0.0;
+};
+
+// The record the phase receives: every byte set, so that the index-0 elements the
+// routines never touch show whether each copy of the kept network carries them.
+Reseau reseau_de_depart() {
+  Reseau r;
+  std::memset(&r, 0x5a, sizeof r);
+  remplir_indices_zero(r, -2.75);
+  return r;
+}
+
+// The first epoch of attempt `essai`, from epoch `depuis` on, whose mean lowers the
+// best of the run: with that mean as threshold the run converges right there.
+struct Baisse {
+  int essai, depuis;
+};
+
+// The reference: attempts one after another, as the training phase is defined.
+// It also notes, for each Baisse asked for, the epoch, its mean, the console text up
+// to its line and the snapshot taken then.
+struct Reference : Issue {
+  struct Note {
+    int epoque = 0;
+    double moyenne = 0.0;
+    size_t longueur = 0;
+    Reseau instantane;
+  };
+  std::vector<Note> notes;
+};
+
+Reference sequentielle(double seuil, const std::vector<Baisse> &baisses) {
+  Reference ref;
+  ref.notes.resize(baisses.size());
+  Reseau *Un_Reseau = &ref.Un_Reseau;
+  Reseau *best_reseau = &ref.best_reseau;
+  *Un_Reseau = reseau_de_depart();
+  std::memset(best_reseau, 0xff, sizeof *best_reseau);
+  ref.console = console_capturee([&] {
+    double best_erreur = 99999.0;
+    int essai = 0;
+    int fini = 0;
+    while (!fini && essai < 6) {
+      std::srand(essai * 10 + 12346);
+      essai++;
+      tirer_poids(Un_Reseau);
+      Un_Reseau->eta = 0.9;
+      int epoque = 0;
+      fini = 0;
+      while (!fini && epoque < 100000) {
+        epoque++;
+        const double erreur_moyenne = epoque_apprentissage(Un_Reseau);
+        bool baisse = false;
+        if (erreur_moyenne < best_erreur) {
+          std::memcpy(best_reseau, Un_Reseau, sizeof(Reseau));
+          best_erreur = erreur_moyenne;
+          baisse = true;
+        }
+        if (erreur_moyenne <= seuil) {
+          fini = 1;
+          std::memcpy(Un_Reseau, best_reseau, sizeof(Reseau));
+        }
+        affiche_progression(essai, epoque, erreur_moyenne, best_erreur);
+        for (size_t b = 0; b < baisses.size(); b++)
+          if (baisse && baisses[b].essai == essai && baisses[b].depuis <= epoque &&
+              ref.notes[b].epoque == 0) {
+            ref.notes[b].epoque = epoque;
+            ref.notes[b].moyenne = erreur_moyenne;
+            ref.notes[b].longueur = static_cast<size_t>(std::cout.tellp());
+            ref.notes[b].instantane = *best_reseau;
+          }
+      }
+      std::cout << essai << " : " << best_erreur << std::endl;
+    }
+    std::memcpy(Un_Reseau, best_reseau, sizeof(Reseau));
+    ref.best_erreur = best_erreur;
+  });
+  return ref;
+}
+
+// A way to run the phase: the real entry on the first `cpu` CPUs of the mask (0:
+// all), or, with a plan, that plan as it is (lanes included).
+struct Configuration {
+  const char *nom;
+  int cpu;
+  bool avec_plan;
+  PlanEssais plan;
+};
+
+void PrintTo(const Configuration &c, std::ostream *flux) {
+  *flux << c.nom;
+}
+
+PlanEssais plan_fait_main(int nb_fils, std::vector<int> tailles) {
+  PlanEssais plan{};
+  plan.nb_fils = nb_fils;
+  plan.nb_groupes = static_cast<int>(tailles.size());
+  int essai = 1;
+  for (int g = 1; g <= plan.nb_groupes; g++) {
+    plan.premier[g] = essai;
+    plan.nombre[g] = tailles[g - 1];
+    essai += tailles[g - 1];
+  }
+  return plan;
+}
+
+Issue entrainer(const Configuration &c, double seuil) {
+  Issue r;
+  r.Un_Reseau = reseau_de_depart();
+  std::memset(&r.best_reseau, 0xff, sizeof r.best_reseau);
+  CpuLimites limites(c.cpu);
+  r.console = console_capturee([&] {
+    r.best_erreur = c.avec_plan ? entrainer_selon_plan(&r.Un_Reseau, &r.best_reseau, seuil, c.plan)
+                                : entrainer_essais(&r.Un_Reseau, &r.best_reseau, seuil);
+  });
+  return r;
+}
+
+// Where two console texts part: the line number and both lines.
+std::string ecart(const std::string &attendu, const std::string &obtenu) {
+  std::istringstream a(attendu), o(obtenu);
+  std::string la, lo;
+  for (int n = 1;; n++) {
+    const bool fa = !std::getline(a, la), fo = !std::getline(o, lo);
+    if (fa && fo)
+      return "same lines";
+    if (fa || fo || la != lo)
+      return "line " + std::to_string(n) + ": expected \"" + (fa ? "<end>" : la) + "\", got \"" +
+             (fo ? "<end>" : lo) + "\"";
+  }
+}
+
+void comparer(const Issue &attendu, const Issue &obtenu) {
+  EXPECT_TRUE(obtenu.console == attendu.console) << ecart(attendu.console, obtenu.console);
+  EXPECT_TRUE(memes_octets(obtenu.best_reseau, attendu.best_reseau));
+  EXPECT_TRUE(memes_octets(obtenu.Un_Reseau, attendu.Un_Reseau));
+  EXPECT_EQ(obtenu.best_erreur, attendu.best_erreur);
+}
+
+const std::vector<Baisse> BAISSES = {{1, 1}, {1, 700}, {4, 1}, {5, 1}};
+
+// One reference run of the whole phase, 6 x 100000 epochs, shared by every test of
+// this suite (ctest runs the suite as one process).
+class EssaisComplets : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    init_exemples();
+    reference = new Reference(sequentielle(SEUIL_CONVERGENCE, BAISSES));
+  }
+  static void TearDownTestSuite() {
+    delete reference;
+  }
+  // The reference as it runs with the threshold at the mean of baisse b: its text up
+  // to that line and the summary line, and the snapshot then.
+  static Issue converge_a(size_t b) {
+    const Reference::Note &n = reference->notes[b];
+    Issue r;
+    r.console = reference->console.substr(0, n.longueur) + console_capturee([&] {
+                  std::cout << BAISSES[b].essai << " : " << n.moyenne << "\n";
+                });
+    r.Un_Reseau = n.instantane;
+    r.best_reseau = n.instantane;
+    r.best_erreur = n.moyenne;
+    return r;
+  }
+  static inline Reference *reference = nullptr;
+};
+
+TEST_F(EssaisComplets, LesBaissesNoteesSontCellesAttendues) {
+  // The cases below rest on these: attempts 4 and 5 each lower the best of the run,
+  // later than attempt 1's early epochs.
+  for (size_t b = 0; b < BAISSES.size(); b++) {
+    SCOPED_TRACE(b);
+    EXPECT_GE(reference->notes[b].epoque, BAISSES[b].depuis);
+    EXPECT_GT(reference->notes[b].moyenne, SEUIL_CONVERGENCE);
+  }
+  EXPECT_EQ(reference->notes[0].epoque, 1);
+  EXPECT_GT(reference->notes[2].epoque, 1000);
+  EXPECT_LT(reference->notes[3].moyenne, reference->notes[2].moyenne);
+}
+
+TEST_F(EssaisComplets, ConvergenceDeriveeEgaleLaReferenceAvecCeSeuil) {
+  // The text, records and result taken from the full reference for a threshold are
+  // those of the reference run with that threshold.
+  const Reference directe = sequentielle(reference->notes[1].moyenne, {});
+  const Issue derivee = converge_a(1);
+  comparer(directe, derivee);
+  EXPECT_EQ(directe.console.substr(directe.console.rfind('\n', directe.console.size() - 2) + 1),
+            "1 : " + quatre_decimales(reference->notes[1].moyenne) + "\n");
+}
+
+// Full runs: the program's threshold, no attempt converges.
+class EssaisCompletsSansConvergence : public EssaisComplets,
+                                      public ::testing::WithParamInterface<Configuration> {};
+
+TEST_P(EssaisCompletsSansConvergence, MemesLignesEtMemeReseauQueLaReference) {
+  comparer(*reference, entrainer(GetParam(), SEUIL_CONVERGENCE));
+}
+
+TEST_F(EssaisComplets, ApprentissageSurTousLesCpu) {
+  Issue r;
+  r.Un_Reseau = reseau_de_depart();
+  std::memset(&r.best_reseau, 0xff, sizeof r.best_reseau);
+  r.console =
+      console_capturee([&] { r.best_erreur = apprentissage(&r.Un_Reseau, &r.best_reseau); });
+  comparer(*reference, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, EssaisCompletsSansConvergence,
+                         ::testing::Values(Configuration{"un_cpu", 1, false, {}},
+                                           Configuration{"voies_deux_fils", 0, true,
+                                                         plan_essais(2, true)}),
+                         [](const auto &info) { return std::string(info.param.nom); });
+
+// An attempt converges: the run ends there, later attempts print nothing.
+struct CasDeConvergence {
+  Configuration configuration;
+  size_t baisse; // index in BAISSES
+};
+
+void PrintTo(const CasDeConvergence &c, std::ostream *flux) {
+  *flux << c.configuration.nom << ", lowering " << c.baisse;
+}
+
+class EssaisCompletsConvergence : public EssaisComplets,
+                                  public ::testing::WithParamInterface<CasDeConvergence> {};
+
+TEST_P(EssaisCompletsConvergence, FinAuSeuilCommeLaReference) {
+  const CasDeConvergence &c = GetParam();
+  comparer(converge_a(c.baisse), entrainer(c.configuration, reference->notes[c.baisse].moyenne));
+}
+
+const Configuration UN_CPU{"un_cpu", 1, false, {}};
+const Configuration DEUX_CPU{"deux_cpu", 2, false, {}};
+const Configuration TOUS_LES_CPU{"tous_les_cpu", 0, false, {}};
+const Configuration SIX_FILS{"six_fils", 0, true, plan_essais(6, false)};
+const Configuration VOIES_UN_FIL{"voies_un_fil", 1, true, plan_essais(1, true)};
+const Configuration VOIES_DEUX_FILS{"voies_deux_fils", 0, true, plan_essais(2, true)};
+const Configuration VOIES_1A4_PUIS_5A6{"voies_1a4_puis_5a6", 1, true, plan_fait_main(1, {4, 2})};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, EssaisCompletsConvergence,
+    ::testing::Values(CasDeConvergence{UN_CPU, 0}, CasDeConvergence{UN_CPU, 1},
+                      CasDeConvergence{TOUS_LES_CPU, 0}, CasDeConvergence{TOUS_LES_CPU, 1},
+                      CasDeConvergence{TOUS_LES_CPU, 2}, CasDeConvergence{TOUS_LES_CPU, 3},
+                      CasDeConvergence{DEUX_CPU, 2}, CasDeConvergence{SIX_FILS, 3},
+                      CasDeConvergence{VOIES_UN_FIL, 0}, CasDeConvergence{VOIES_UN_FIL, 1},
+                      CasDeConvergence{VOIES_DEUX_FILS, 2}, CasDeConvergence{VOIES_DEUX_FILS, 3},
+                      CasDeConvergence{VOIES_1A4_PUIS_5A6, 1}),
+    [](const auto &info) {
+      return std::string(info.param.configuration.nom) + "_baisse" +
+             std::to_string(info.param.baisse);
+    });
+
+} // namespace

@@ -1,0 +1,181 @@
+// The printer of the training lines on attempts filled in by hand: the best of each
+// line, the attempt kept, the end at a converged attempt, and the order of the lines
+// while the attempts are still being published from another thread.
+#include "apprentissage/impression_essais.h"
+#include "apprentissage/suivi_essais.h"
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <streambuf>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct Scenario {
+  const char *nom;
+  std::vector<std::vector<double>> moyennes; // moyennes[n - 1]: epoch means of attempt n
+  int converge;                              // attempt whose last epoch converged, 0: none
+  const char *console;
+  int retenu;
+  double best_erreur;
+};
+
+void PrintTo(const Scenario &c, std::ostream *flux) {
+  *flux << c.nom;
+}
+
+class ImpressionDesEssais : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(ImpressionDesEssais, LignesMeilleurEtEssaiRetenu) {
+  const Scenario &c = GetParam();
+  const std::unique_ptr<SuiviEssais> s(new SuiviEssais);
+  for (int essai = 1; essai <= NB_ESSAIS; essai++) {
+    SuiviEssai &e = s->essais[essai];
+    const std::vector<double> &m = c.moyennes[essai - 1];
+    for (size_t n = 0; n < m.size(); n++)
+      e.moyennes[n + 1] = m[n];
+    e.faites = static_cast<int>(m.size());
+    e.converge = essai == c.converge;
+    e.termine = true;
+  }
+  int retenu = -1;
+  double best_erreur = 0.0;
+  const std::string console =
+      console_capturee([&] { best_erreur = imprimer_essais(s.get(), &retenu); });
+  EXPECT_EQ(console, c.console);
+  EXPECT_EQ(retenu, c.retenu);
+  EXPECT_EQ(best_erreur, c.best_erreur);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, ImpressionDesEssais,
+    ::testing::Values(
+        // Attempt 2 equals attempt 1's lowest mean: the earlier attempt is kept.
+        Scenario{"egalite",
+                 {{0.5, 0.25}, {0.25}, {0.75}, {0.75}, {0.75}, {0.75}},
+                 0,
+                 "1 : 1 --->  0.5000 best : 0.5000\n1 : 2 --->  0.2500 best : 0.2500\n1 : 0.2500\n"
+                 "2 : 1 --->  0.2500 best : 0.2500\n2 : 0.2500\n"
+                 "3 : 1 --->  0.7500 best : 0.2500\n3 : 0.2500\n"
+                 "4 : 1 --->  0.7500 best : 0.2500\n4 : 0.2500\n"
+                 "5 : 1 --->  0.7500 best : 0.2500\n5 : 0.2500\n"
+                 "6 : 1 --->  0.7500 best : 0.2500\n6 : 0.2500\n",
+                 1,
+                 0.25},
+        // A later attempt goes lower: its line shows the new best, it is kept.
+        Scenario{"plus_bas_ensuite",
+                 {{0.5}, {0.625}, {0.375, 0.125}, {0.25}, {0.125}, {0.25}},
+                 0,
+                 "1 : 1 --->  0.5000 best : 0.5000\n1 : 0.5000\n"
+                 "2 : 1 --->  0.6250 best : 0.5000\n2 : 0.5000\n"
+                 "3 : 1 --->  0.3750 best : 0.3750\n3 : 2 --->  0.1250 best : 0.1250\n3 : 0.1250\n"
+                 "4 : 1 --->  0.2500 best : 0.1250\n4 : 0.1250\n"
+                 "5 : 1 --->  0.1250 best : 0.1250\n5 : 0.1250\n"
+                 "6 : 1 --->  0.2500 best : 0.1250\n6 : 0.1250\n",
+                 3,
+                 0.125},
+        // Attempt 2 converges: nothing of the attempts after it, though they have epochs.
+        Scenario{"convergence_essai_2",
+                 {{0.5}, {0.25, 0.0078125}, {0.001}, {0.001}, {0.001}, {0.001}},
+                 2,
+                 "1 : 1 --->  0.5000 best : 0.5000\n1 : 0.5000\n"
+                 "2 : 1 --->  0.2500 best : 0.2500\n2 : 2 --->  0.0078 best : 0.0078\n"
+                 "2 : 0.0078\n",
+                 2,
+                 0.0078125},
+        Scenario{"convergence_premiere_epoque",
+                 {{0.005}, {0.001}, {0.001}, {0.001}, {0.001}, {0.001}},
+                 1,
+                 "1 : 1 --->  0.0050 best : 0.0050\n1 : 0.0050\n",
+                 1,
+                 0.005}),
+    [](const auto &info) { return std::string(info.param.nom); });
+
+// A console that a test can read while another thread writes to it.
+class ConsolePartagee : public std::streambuf {
+public:
+  std::string texte() {
+    std::lock_guard<std::mutex> garde(verrou_);
+    return texte_;
+  }
+
+protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      std::lock_guard<std::mutex> garde(verrou_);
+      texte_ += traits_type::to_char_type(c);
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char *s, std::streamsize n) override {
+    std::lock_guard<std::mutex> garde(verrou_);
+    texte_.append(s, static_cast<size_t>(n));
+    return n;
+  }
+
+private:
+  std::mutex verrou_;
+  std::string texte_;
+};
+
+TEST(ImpressionEnDirect, LEssai1PendantQuIlTourneLesSuivantsApres) {
+  // Attempts 2 to 6 end first; attempt 1 publishes LOT_REVEIL epochs, then waits
+  // until its lines are on the console, then the rest. The printer must show
+  // attempt 1's lines while it runs and nothing of attempt 2 before it ends.
+  const int nb = 2 * LOT_REVEIL + 3;
+  const std::unique_ptr<SuiviEssais> s(new SuiviEssais);
+  ConsolePartagee console;
+  std::streambuf *precedent = std::cout.rdbuf(&console);
+  const std::ios::fmtflags drapeaux = std::cout.flags();
+  const std::streamsize precision = std::cout.precision();
+  std::cout << std::fixed << std::setprecision(4);
+
+  bool vu_en_direct = false;
+  std::string vu;
+  std::thread essais([&] {
+    for (int essai = 2; essai <= NB_ESSAIS; essai++) {
+      s->essais[essai].moyennes[1] = 0.75;
+      publier_epoque(s.get(), essai, 1);
+      terminer_essai(s.get(), essai);
+    }
+    for (int epoque = 1; epoque <= nb; epoque++) {
+      s->essais[1].moyennes[epoque] = 0.5;
+      publier_epoque(s.get(), 1, epoque);
+      if (epoque == LOT_REVEIL) {
+        const std::string attendue = "1 : " + std::to_string(LOT_REVEIL) + " --->  ";
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!vu_en_direct && std::chrono::steady_clock::now() < limite) {
+          vu = console.texte();
+          vu_en_direct = vu.find(attendue) != std::string::npos;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+    }
+    terminer_essai(s.get(), 1);
+  });
+  int retenu = 0;
+  const double best_erreur = imprimer_essais(s.get(), &retenu);
+  essais.join();
+  std::cout.flags(drapeaux);
+  std::cout.precision(precision);
+  std::cout.rdbuf(precedent);
+
+  EXPECT_TRUE(vu_en_direct) << "attempt 1's lines were not printed while it ran";
+  EXPECT_EQ(vu.find("2 : 1 --->  "), std::string::npos);
+  std::string attendu;
+  for (int epoque = 1; epoque <= nb; epoque++)
+    attendu += "1 : " + std::to_string(epoque) + " --->  0.5000 best : 0.5000\n";
+  attendu += "1 : 0.5000\n";
+  for (int essai = 2; essai <= NB_ESSAIS; essai++)
+    attendu += std::to_string(essai) + " : 1 --->  0.7500 best : 0.5000\n" + std::to_string(essai) +
+               " : 0.5000\n";
+  EXPECT_EQ(console.texte(), attendu);
+  EXPECT_EQ(retenu, 1);
+  EXPECT_EQ(best_erreur, 0.5);
+}
