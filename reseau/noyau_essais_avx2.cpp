@@ -248,54 +248,127 @@ template <bool GARDER> __m256d pas(Poids4 &p, double x, double y, Trace4 &t) {
   return valeur_absolue(erreur_totale);
 }
 
-// The four records' values of one element, lane n from source[n].
-inline __m256d voies(const Reseau *const source[], const double Reseau::*champ) {
-  return _mm256_set_pd(source[3]->*champ, source[2]->*champ, source[1]->*champ, source[0]->*champ);
+// Moving values between the records and the lanes. A row of a field (elements 1 to
+// fin, contiguous in every record) goes four elements at a time through a 4 x 4
+// transpose: four loads of four doubles, one from each record, become the lane
+// vectors of four elements, and back. A row of fewer than four elements goes element
+// by element. Lanes without a record are read from r[0] and never written.
+
+// The 4 x 4 transpose: element m of lane vector v[n] becomes element n of t[m].
+inline void transposer(const __m256d v[NB_VOIES], __m256d t[NB_VOIES]) {
+  const __m256d bas01 = _mm256_unpacklo_pd(v[0], v[1]);  // v0[0] v1[0] v0[2] v1[2]
+  const __m256d haut01 = _mm256_unpackhi_pd(v[0], v[1]); // v0[1] v1[1] v0[3] v1[3]
+  const __m256d bas23 = _mm256_unpacklo_pd(v[2], v[3]);
+  const __m256d haut23 = _mm256_unpackhi_pd(v[2], v[3]);
+  t[0] = _mm256_permute2f128_pd(bas01, bas23, 0x20);
+  t[1] = _mm256_permute2f128_pd(haut01, haut23, 0x20);
+  t[2] = _mm256_permute2f128_pd(bas01, bas23, 0x31);
+  t[3] = _mm256_permute2f128_pd(haut01, haut23, 0x31);
 }
 
-// Matrix champ of the four records into v, lane by lane, rows and columns from 1.
+// The first element of each group of four of a row 1..fin: 1, 5, 9, ... and, where
+// fin is not 4 k, a last group fin - 3..fin that overlaps the one before (its
+// elements get the same values twice).
+inline int debut_groupe(int a, int fin) {
+  return a + 3 <= fin ? a : fin - 3;
+}
+
+// v[1..fin] from ligne[n][1..fin] into lane n, for the four lanes.
+inline void lire_ligne(const double *const ligne[NB_VOIES], __m256d v[], int fin) {
+  if (fin < NB_VOIES) {
+    for (int a = 1; a <= fin; a++) {
+      v[a] = _mm256_set_pd(ligne[3][a], ligne[2][a], ligne[1][a], ligne[0][a]);
+    }
+    return;
+  }
+  for (int a = 1; a <= fin; a += NB_VOIES) {
+    const int d = debut_groupe(a, fin);
+    __m256d l[NB_VOIES];
+    for (int n = 0; n < NB_VOIES; n++) {
+      l[n] = _mm256_loadu_pd(ligne[n] + d);
+    }
+    transposer(l, v + d);
+  }
+}
+
+// Lane n of v into *adresse[n], for the nb lanes that have a record.
+inline void ecrire_element(double *const adresse[NB_VOIES], int nb, __m256d v) {
+  const __m128d voies01 = _mm256_castpd256_pd128(v);
+  const __m128d voies23 = _mm256_extractf128_pd(v, 1);
+  _mm_storel_pd(adresse[0], voies01);
+  if (nb > 1) {
+    _mm_storeh_pd(adresse[1], voies01);
+  }
+  if (nb > 2) {
+    _mm_storel_pd(adresse[2], voies23);
+  }
+  if (nb > 3) {
+    _mm_storeh_pd(adresse[3], voies23);
+  }
+}
+
+// Lane n of v[1..fin] into ligne[n][1..fin], for the nb lanes that have a record.
+inline void ecrire_ligne(double *const ligne[NB_VOIES], int nb, const __m256d v[], int fin) {
+  if (fin < NB_VOIES) {
+    for (int a = 1; a <= fin; a++) {
+      double *adresse[NB_VOIES];
+      for (int n = 0; n < nb; n++) {
+        adresse[n] = ligne[n] + a;
+      }
+      ecrire_element(adresse, nb, v[a]);
+    }
+    return;
+  }
+  for (int a = 1; a <= fin; a += NB_VOIES) {
+    const int d = debut_groupe(a, fin);
+    __m256d l[NB_VOIES];
+    transposer(v + d, l);
+    for (int n = 0; n < nb; n++) {
+      _mm256_storeu_pd(ligne[n] + d, l[n]);
+    }
+  }
+}
+
+// Matrix champ of the four records into v, lane n from source[n].
 template <int A, int B>
 void lire(const Reseau *const source[], double (Reseau::*champ)[A][B], __m256d (&v)[A][B]) {
   for (int a = 1; a < A; a++) {
-    for (int b = 1; b < B; b++) {
-      v[a][b] = _mm256_set_pd((source[3]->*champ)[a][b], (source[2]->*champ)[a][b],
-                              (source[1]->*champ)[a][b], (source[0]->*champ)[a][b]);
+    const double *ligne[NB_VOIES];
+    for (int n = 0; n < NB_VOIES; n++) {
+      ligne[n] = (source[n]->*champ)[a];
     }
+    lire_ligne(ligne, v[a], B - 1);
   }
 }
 
-// Lane n of v into element champ of r[n], for the nb records there are.
+// Lane n of v into the single value champ of r[n], for the nb records there are.
 inline void ecrire(Reseau *r[], int nb, double Reseau::*champ, __m256d v) {
-  double voie[NB_VOIES];
-  _mm256_storeu_pd(voie, v);
+  double *adresse[NB_VOIES];
   for (int n = 0; n < nb; n++) {
-    r[n]->*champ = voie[n];
+    adresse[n] = &(r[n]->*champ);
   }
+  ecrire_element(adresse, nb, v);
 }
 
-// Vector v into field champ of the nb records, lane n into r[n], elements from 1.
+// Vector v into field champ of the nb records, lane n into r[n].
 template <int N>
 void ecrire(Reseau *r[], int nb, double (Reseau::*champ)[N], const __m256d (&v)[N]) {
-  for (int a = 1; a < N; a++) {
-    double voie[NB_VOIES];
-    _mm256_storeu_pd(voie, v[a]);
-    for (int n = 0; n < nb; n++) {
-      (r[n]->*champ)[a] = voie[n];
-    }
+  double *ligne[NB_VOIES];
+  for (int n = 0; n < nb; n++) {
+    ligne[n] = r[n]->*champ;
   }
+  ecrire_ligne(ligne, nb, v, N - 1);
 }
 
-// Matrix v into field champ of the nb records, lane n into r[n], rows and columns from 1.
+// Matrix v into field champ of the nb records, lane n into r[n].
 template <int A, int B>
 void ecrire(Reseau *r[], int nb, double (Reseau::*champ)[A][B], const __m256d (&v)[A][B]) {
   for (int a = 1; a < A; a++) {
-    for (int b = 1; b < B; b++) {
-      double voie[NB_VOIES];
-      _mm256_storeu_pd(voie, v[a][b]);
-      for (int n = 0; n < nb; n++) {
-        (r[n]->*champ)[a][b] = voie[n];
-      }
+    double *ligne[NB_VOIES];
+    for (int n = 0; n < nb; n++) {
+      ligne[n] = (r[n]->*champ)[a];
     }
+    ecrire_ligne(ligne, nb, v[a], B - 1);
   }
 }
 
@@ -315,7 +388,7 @@ void epoque_essais_avx2(Reseau *r[], int nb, const double x[], const double y[],
   lire(source, &Reseau::M, p.M);
   lire(source, &Reseau::W, p.W);
   lire(source, &Reseau::Z, p.Z);
-  p.eta = voies(source, &Reseau::eta);
+  p.eta = _mm256_set_pd(source[3]->eta, source[2]->eta, source[1]->eta, source[0]->eta);
 
   // The samples in order; somme = somme + fabs(erreur_totale) from 0.0, sample by sample.
   __m256d somme = _mm256_setzero_pd();
