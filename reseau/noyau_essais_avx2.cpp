@@ -208,25 +208,20 @@ template <bool GARDER> __m256d pas(Poids4 &p, double x, double y, Trace4 &t) {
     }
   }
 
-  // Steps 9-16, for each hidden-1 unit i: retour2[j][i] = W[i][j] * delta2[j] from W
-  // before its change, delta_W[i][j] = (eta * sortie1[i]) * delta2[j] and
-  // W[i][j] = W[i][j] + delta_W[i][j]; somme_retour1[i] from 0.0 plus retour2[j][i]
-  // for j ascending; delta1[i] = derivee1[i] * somme_retour1[i]; then
-  // delta_M[e][i] = (eta * entree[e]) * delta1[i] and M[e][i] = M[e][i] + delta_M[e][i].
-  // Unit i reads only its own weights, its own output and the finished delta2, so the
-  // reference's separate loops over i and j may run as one; eta * sortie1[i] is the
-  // same product for every j and is formed once.
+  // Steps 9 and 12-16, for each hidden-1 unit i: retour2[j][i] = W[i][j] * delta2[j]
+  // from W before its change; somme_retour1[i] from 0.0 plus retour2[j][i] for j
+  // ascending; delta1[i] = derivee1[i] * somme_retour1[i]; then delta_M[e][i] =
+  // (eta * entree[e]) * delta1[i] and M[e][i] = M[e][i] + delta_M[e][i]. Unit i reads
+  // only its own column of W, its own output and the finished delta2, so the
+  // reference's loops over i may run as one. This is the path to the next sample's
+  // forward pass, so it comes before the change of W, which nothing here reads.
   for (int i = 1; i <= NB_C1; i++) {
-    const __m256d eta_sortie1 = fois(p.eta, sortie1[i]);
     __m256d somme_retour1 = zero;
     for (int j = 1; j <= NB_C2; j++) {
       const __m256d retour2 = fois(p.W[i][j], delta2[j]);
-      const __m256d delta_W = fois(eta_sortie1, delta2[j]);
-      p.W[i][j] = plus(p.W[i][j], delta_W);
       somme_retour1 = plus(somme_retour1, retour2);
       if constexpr (GARDER) {
         t.retour2[j][i] = retour2;
-        t.delta_W[i][j] = delta_W;
       }
     }
     const __m256d derivee1 = derivee4(sortie1[i]);
@@ -242,6 +237,20 @@ template <bool GARDER> __m256d pas(Poids4 &p, double x, double y, Trace4 &t) {
       t.derivee1[i] = derivee1;
       t.somme_retour1[i] = somme_retour1;
       t.delta1[i] = delta1;
+    }
+  }
+
+  // Steps 10-11: delta_W[i][j] = (eta * sortie1[i]) * delta2[j] and W[i][j] = W[i][j] +
+  // delta_W[i][j], each element on its own; eta * sortie1[i] is the same product for
+  // every j and is formed once.
+  for (int i = 1; i <= NB_C1; i++) {
+    const __m256d eta_sortie1 = fois(p.eta, sortie1[i]);
+    for (int j = 1; j <= NB_C2; j++) {
+      const __m256d delta_W = fois(eta_sortie1, delta2[j]);
+      p.W[i][j] = plus(p.W[i][j], delta_W);
+      if constexpr (GARDER) {
+        t.delta_W[i][j] = delta_W;
+      }
     }
   }
 
