@@ -320,7 +320,7 @@ inline void ecrire_element(double *const adresse[NB_VOIES], int nb, __m256d v) {
 inline void ecrire_ligne(double *const ligne[NB_VOIES], int nb, const __m256d v[], int fin) {
   if (fin < NB_VOIES) {
     for (int a = 1; a <= fin; a++) {
-      double *adresse[NB_VOIES];
+      double *adresse[NB_VOIES] = {};
       for (int n = 0; n < nb; n++) {
         adresse[n] = ligne[n] + a;
       }
@@ -352,7 +352,7 @@ void lire(const Reseau *const source[], double (Reseau::*champ)[A][B], __m256d (
 
 // Lane n of v into the single value champ of r[n], for the nb records there are.
 inline void ecrire(Reseau *r[], int nb, double Reseau::*champ, __m256d v) {
-  double *adresse[NB_VOIES];
+  double *adresse[NB_VOIES] = {};
   for (int n = 0; n < nb; n++) {
     adresse[n] = &(r[n]->*champ);
   }
@@ -362,7 +362,7 @@ inline void ecrire(Reseau *r[], int nb, double Reseau::*champ, __m256d v) {
 // Vector v into field champ of the nb records, lane n into r[n].
 template <int N>
 void ecrire(Reseau *r[], int nb, double (Reseau::*champ)[N], const __m256d (&v)[N]) {
-  double *ligne[NB_VOIES];
+  double *ligne[NB_VOIES] = {};
   for (int n = 0; n < nb; n++) {
     ligne[n] = r[n]->*champ;
   }
@@ -373,7 +373,7 @@ void ecrire(Reseau *r[], int nb, double (Reseau::*champ)[N], const __m256d (&v)[
 template <int A, int B>
 void ecrire(Reseau *r[], int nb, double (Reseau::*champ)[A][B], const __m256d (&v)[A][B]) {
   for (int a = 1; a < A; a++) {
-    double *ligne[NB_VOIES];
+    double *ligne[NB_VOIES] = {};
     for (int n = 0; n < nb; n++) {
       ligne[n] = (r[n]->*champ)[a];
     }
