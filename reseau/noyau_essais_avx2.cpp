@@ -11,7 +11,10 @@
 // reference's order, sending unit ascending, written as (w * v) + s in the forward
 // pass and s + r in the backward pass; every product of three factors is formed left
 // to right. The reference's loops over different units are merged or reordered only
-// where no value of one unit feeds another unit of the same step.
+// where no value of one unit feeds another unit of the same step. One thing is left to
+// the compiler, here as in the reference: which operand of a sum or a product goes
+// first into the instruction. It changes no number, only which of two NaNs comes out
+// of an operation on two NaNs.
 //
 // This file is compiled for AVX2 and FMA: nothing in it but epoque_essais_avx2 has
 // external linkage, so no other code of the program can end up running AVX
