@@ -89,10 +89,18 @@ inline __m256d valeur_absolue(__m256d v) {
   return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
 }
 
-// sigmoide in each lane: 1.0 / (exp(-v) + 1.0), the sum exp first.
-inline __m256d sigmoide4(__m256d v) {
+// sortie[a] = sigmoide(somme[a]) in each lane for the units a = 1..N-1 of a layer:
+// 1.0 / (exp(-somme) + 1.0), the sum exp first. The exps of all units come before the
+// divisions: the units do not depend on one another, and the processor overlaps
+// their long exp chains best when nothing else comes between them.
+template <int N> void sigmoides4(const __m256d (&somme)[N], __m256d (&sortie)[N]) {
   const __m256d un = _mm256_set1_pd(1.0);
-  return _mm256_div_pd(un, plus(exp4(oppose(v)), un));
+  for (int a = 1; a < N; a++) {
+    sortie[a] = exp4(oppose(somme[a]));
+  }
+  for (int a = 1; a < N; a++) {
+    sortie[a] = _mm256_div_pd(un, plus(sortie[a], un));
+  }
 }
 
 // derivee in each lane: (1.0 - y) * y, the difference first.
@@ -112,46 +120,56 @@ template <bool GARDER> __m256d pas(Poids4 &p, double x, double y, Trace4 &t) {
   cible[1] = _mm256_set1_pd(y);
 
   // propagation, hidden layer 1: somme1[i] = sum over e of (M[e][i] * entree[e]) + s
-  // from 0.0, then sortie1[i] = sigmoide(somme1[i]). The reference's two loops over i
-  // are merged: unit i's sum reads only weights and the input, never another unit.
+  // from 0.0, then sortie1[i] = sigmoide(somme1[i]).
+  __m256d somme1[NB_C1 + 1];
   __m256d sortie1[NB_C1 + 1];
   for (int i = 1; i <= NB_C1; i++) {
-    __m256d s = zero;
+    somme1[i] = zero;
     for (int e = 1; e <= NB_ENTREES; e++) {
-      s = plus(fois(p.M[e][i], entree[e]), s);
-    }
-    sortie1[i] = sigmoide4(s);
-    if constexpr (GARDER) {
-      t.somme1[i] = s;
-      t.sortie1[i] = sortie1[i];
+      somme1[i] = plus(fois(p.M[e][i], entree[e]), somme1[i]);
     }
   }
+  sigmoides4(somme1, sortie1);
 
   // propagation, hidden layer 2: somme2[j] = sum over i ascending of
-  // (W[i][j] * sortie1[i]) + s from 0.0, one chain per j as in the reference.
+  // (W[i][j] * sortie1[i]) + s from 0.0, then sortie2[j] = sigmoide(somme2[j]). The
+  // loop over i runs outside the loop over j: each somme2[j] still takes its terms in
+  // ascending i, and the fifteen sums advance side by side along the rows of W.
+  __m256d somme2[NB_C2 + 1];
   __m256d sortie2[NB_C2 + 1];
   for (int j = 1; j <= NB_C2; j++) {
-    __m256d s = zero;
-    for (int i = 1; i <= NB_C1; i++) {
-      s = plus(fois(p.W[i][j], sortie1[i]), s);
-    }
-    sortie2[j] = sigmoide4(s);
-    if constexpr (GARDER) {
-      t.somme2[j] = s;
-      t.sortie2[j] = sortie2[j];
+    somme2[j] = zero;
+  }
+  for (int i = 1; i <= NB_C1; i++) {
+    for (int j = 1; j <= NB_C2; j++) {
+      somme2[j] = plus(fois(p.W[i][j], sortie1[i]), somme2[j]);
     }
   }
+  sigmoides4(somme2, sortie2);
 
-  // propagation, output: somme3[k] = sum over j ascending of (Z[j][k] * sortie2[j]) + s.
+  // propagation, output: somme3[k] = sum over j ascending of (Z[j][k] * sortie2[j]) + s,
+  // then sortie3[k] = sigmoide(somme3[k]).
+  __m256d somme3[NB_SORTIES + 1];
   __m256d sortie3[NB_SORTIES + 1];
   for (int k = 1; k <= NB_SORTIES; k++) {
-    __m256d s = zero;
+    somme3[k] = zero;
     for (int j = 1; j <= NB_C2; j++) {
-      s = plus(fois(p.Z[j][k], sortie2[j]), s);
+      somme3[k] = plus(fois(p.Z[j][k], sortie2[j]), somme3[k]);
     }
-    sortie3[k] = sigmoide4(s);
-    if constexpr (GARDER) {
-      t.somme3[k] = s;
+  }
+  sigmoides4(somme3, sortie3);
+
+  if constexpr (GARDER) {
+    for (int i = 1; i <= NB_C1; i++) {
+      t.somme1[i] = somme1[i];
+      t.sortie1[i] = sortie1[i];
+    }
+    for (int j = 1; j <= NB_C2; j++) {
+      t.somme2[j] = somme2[j];
+      t.sortie2[j] = sortie2[j];
+    }
+    for (int k = 1; k <= NB_SORTIES; k++) {
+      t.somme3[k] = somme3[k];
       t.sortie3[k] = sortie3[k];
     }
   }
