@@ -189,7 +189,8 @@ struct Cas {
 };
 
 // Trains nb records from depart with epoque_essais and nb copies with the reference
-// epoch, the rate lowered between epochs, and compares every byte after every epoch.
+// epoch, the rate lowered between epochs, and compares the records (byte for byte, any
+// NaN for a NaN) and the sums after every epoch.
 // The records and the pointer array are each exactly as large as they must be, so
 // that the sanitizer build sees any access beyond them.
 static void comparer(const Cas &c, int nb, const Echantillons &ech) {
