@@ -173,11 +173,11 @@ static void depart_limites(Reseau &r, int, std::mt19937_64 &alea) {
   r.eta = 0.9;
 }
 
-// The program's draw, then one weight of lane n_special replaced by v.
-static Depart depart_special(int n_special, double v) {
-  return [n_special, v](Reseau &r, int n, std::mt19937_64 &alea) {
+// The program's draw, then one weight of lane n_isole replaced by v.
+static Depart depart_valeur_isolee(int n_isole, double v) {
+  return [n_isole, v](Reseau &r, int n, std::mt19937_64 &alea) {
     depart_du_programme(r, n, alea);
-    if (n == n_special)
+    if (n == n_isole)
       r.W[3][7] = v;
   };
 }
@@ -233,10 +233,10 @@ TEST(NoyauEssais, MemesOctetsQueLEpoqueDeReferenceEpoqueParEpoque) {
       {"weights at the edges of exp", depart_limites, 100},
   };
   for (int n = 0; n < NB_VOIES; n++) {
-    cas.push_back({"NaN in lane " + std::to_string(n), depart_special(n, NaN), 50});
-    cas.push_back({"+inf in lane " + std::to_string(n), depart_special(n, inf), 50});
-    cas.push_back({"-inf in lane " + std::to_string(n), depart_special(n, -inf), 50});
-    cas.push_back({"1e308 in lane " + std::to_string(n), depart_special(n, 1e308), 50});
+    cas.push_back({"NaN in lane " + std::to_string(n), depart_valeur_isolee(n, NaN), 50});
+    cas.push_back({"+inf in lane " + std::to_string(n), depart_valeur_isolee(n, inf), 50});
+    cas.push_back({"-inf in lane " + std::to_string(n), depart_valeur_isolee(n, -inf), 50});
+    cas.push_back({"1e308 in lane " + std::to_string(n), depart_valeur_isolee(n, 1e308), 50});
   }
   const Echantillons ech = echantillons_du_programme();
   for (const Cas &c : cas) {
