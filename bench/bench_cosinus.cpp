@@ -1,12 +1,15 @@
 // Costs of the hot path, in one run: the 26 sigmoids of a forward pass (the floor of
 // a step), one online training step, one whole epoch with its progress line, the
-// progress line alone to a file, one console number by three formatters, and the
-// platform's exp on four inputs, by four calls and by the 4-lane exp.
+// progress line alone to a file, one console number by three formatters, the
+// platform's exp on four inputs, by four calls and by the 4-lane exp, and one epoch of
+// four attempts, in the lanes of one vector or one after the other.
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/exemples.h"
 #include "rapport/console.h"
 #include "reseau/exp4_garde.h"
 #include "reseau/exp4_lot.h"
+#include "reseau/noyau.h"
+#include "reseau/noyau_essais.h"
 #include "reseau/propagation.h"
 #include "reseau/reseau.h"
 #include "reseau/retropropagation.h"
@@ -23,11 +26,11 @@
 #include <sstream>
 #include <vector>
 
-// A record as training leaves it: attempt 1's weights after 2000 epochs.
-static Reseau reseau_entraine() {
+// A record as training leaves it: attempt essai's weights after 2000 epochs.
+static Reseau reseau_entraine(int essai = 1) {
   init_exemples();
   Reseau r;
-  std::srand(12346);
+  std::srand(12346 + 10 * (essai - 1));
   tirer_poids(&r);
   r.eta = 0.9;
   for (int n = 0; n < 2000; n++)
@@ -189,5 +192,61 @@ static void exp_quatre_voies(benchmark::State &etat) {
   }
 }
 BENCHMARK(exp_quatre_voies);
+// Attempts 1 to 4 as training leaves them after 2000 epochs, at the rate's floor.
+struct QuatreEssais {
+  Reseau essais[NB_VOIES];
+  Reseau *r[NB_VOIES];
+  QuatreEssais() {
+    for (int n = 0; n < NB_VOIES; n++) {
+      essais[n] = reseau_entraine(n + 1);
+      r[n] = &essais[n];
+    }
+  }
+};
+
+static void epoque_4_essais_voies(benchmark::State &etat) {
+  QuatreEssais q;
+  double sommes[NB_VOIES];
+  for (auto _ : etat) {
+    epoque_essais(q.r, NB_VOIES, X, Y, NB_EXEMPLES, sommes);
+    benchmark::DoNotOptimize(sommes);
+    benchmark::ClobberMemory();
+  }
+  etat.SetLabel(noyau_essais_disponible() ? "lanes" : "one after the other");
+}
+BENCHMARK(epoque_4_essais_voies);
+
+static void epoque_4_essais_noyau(benchmark::State &etat) {
+  QuatreEssais q;
+  for (auto _ : etat) {
+    for (Reseau *r : q.r) {
+      benchmark::DoNotOptimize(epoque_noyau(r, X, Y, NB_EXEMPLES));
+    }
+    benchmark::ClobberMemory();
+  }
+  etat.SetLabel(nom_noyau());
+}
+BENCHMARK(epoque_4_essais_noyau);
+
+// The four epochs with the network routines themselves, as training calls them.
+static void epoque_4_essais_reference(benchmark::State &etat) {
+  QuatreEssais q;
+  for (auto _ : etat) {
+    for (Reseau *r : q.r) {
+      double somme = 0.0;
+      for (int s = 1; s <= NB_EXEMPLES; s++) {
+        r->entree[1] = X[s];
+        r->cible[1] = Y[s];
+        propagation(r);
+        calcul_erreur(r);
+        somme = somme + std::fabs(r->erreur_totale);
+        retropropagation(r);
+      }
+      benchmark::DoNotOptimize(somme);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(epoque_4_essais_reference);
 
 BENCHMARK_MAIN();

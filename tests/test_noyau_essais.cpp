@@ -1,0 +1,294 @@
+#include "apprentissage/apprentissage.h"
+#include "apprentissage/exemples.h"
+#include "fixtures.h"
+#include "reseau/noyau_essais.h"
+#include "reseau/propagation.h"
+#include "reseau/retropropagation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+// The epoch the lanes must reproduce, on one record: the samples in order, each
+// stored, forward, error, |error| summed from 0.0, backward; eta left alone.
+static double epoque_reference(Reseau *r, const double x[], const double y[], int nb_exemples) {
+  double somme = 0.0;
+  for (int s = 1; s <= nb_exemples; s++) {
+    r->entree[1] = x[s];
+    r->cible[1] = y[s];
+    propagation(r);
+    calcul_erreur(r);
+    somme = somme + std::fabs(r->erreur_totale);
+    retropropagation(r);
+  }
+  return somme;
+}
+
+// The rate between two epochs of training.
+static void baisser_eta(Reseau *r) {
+  r->eta = r->eta - 0.001;
+  if (r->eta < 0.1)
+    r->eta = 0.1;
+}
+
+// The field of the record that holds byte number octet, to say where two records differ.
+static const char *champ_de(std::size_t octet) {
+  struct Champ {
+    const char *nom;
+    std::size_t debut;
+  };
+  static const Champ champs[] = {
+      {"entree", offsetof(Reseau, entree)},
+      {"cible", offsetof(Reseau, cible)},
+      {"M", offsetof(Reseau, M)},
+      {"W", offsetof(Reseau, W)},
+      {"Z", offsetof(Reseau, Z)},
+      {"somme1", offsetof(Reseau, somme1)},
+      {"sortie1", offsetof(Reseau, sortie1)},
+      {"somme2", offsetof(Reseau, somme2)},
+      {"sortie2", offsetof(Reseau, sortie2)},
+      {"somme3", offsetof(Reseau, somme3)},
+      {"sortie3", offsetof(Reseau, sortie3)},
+      {"erreur", offsetof(Reseau, erreur)},
+      {"derivee3", offsetof(Reseau, derivee3)},
+      {"delta3", offsetof(Reseau, delta3)},
+      {"erreur_totale", offsetof(Reseau, erreur_totale)},
+      {"retour3", offsetof(Reseau, retour3)},
+      {"retour2", offsetof(Reseau, retour2)},
+      {"eta", offsetof(Reseau, eta)},
+      {"delta_Z", offsetof(Reseau, delta_Z)},
+      {"delta_W", offsetof(Reseau, delta_W)},
+      {"delta_M", offsetof(Reseau, delta_M)},
+      {"derivee2", offsetof(Reseau, derivee2)},
+      {"somme_retour2", offsetof(Reseau, somme_retour2)},
+      {"delta2", offsetof(Reseau, delta2)},
+      {"derivee1", offsetof(Reseau, derivee1)},
+      {"somme_retour1", offsetof(Reseau, somme_retour1)},
+      {"delta1", offsetof(Reseau, delta1)},
+  };
+  const char *nom = "?";
+  for (const Champ &c : champs)
+    if (c.debut <= octet)
+      nom = c.nom;
+  return nom;
+}
+
+// Same bytes, double by double, except that where the reference holds a NaN any NaN
+// will do: an operation on two NaNs returns one of them, and which one depends on the
+// order in which the compiler gave the operands to the instruction, in the reference
+// routines as in the kernel. Everywhere else, -0.0 against 0.0 included, the bytes decide.
+static ::testing::AssertionResult memes_octets_que(const Reseau &obtenu, const Reseau &attendu) {
+  constexpr std::size_t nb_doubles = sizeof(Reseau) / sizeof(double);
+  static_assert(nb_doubles * sizeof(double) == sizeof(Reseau), "a record holds doubles only");
+  for (std::size_t d = 0; d < nb_doubles; d++) {
+    const std::size_t o = d * sizeof(double);
+    double va, vb;
+    std::memcpy(&va, reinterpret_cast<const unsigned char *>(&obtenu) + o, sizeof va);
+    std::memcpy(&vb, reinterpret_cast<const unsigned char *>(&attendu) + o, sizeof vb);
+    if (std::memcmp(&va, &vb, sizeof va) != 0 && !(std::isnan(va) && std::isnan(vb))) {
+      return ::testing::AssertionFailure() << "field " << champ_de(o) << ", double number " << d
+                                           << " of the record: " << va << " instead of " << vb;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+static bool meme_somme(double obtenue, double attendue) {
+  return std::memcmp(&obtenue, &attendue, sizeof obtenue) == 0 ||
+         (std::isnan(obtenue) && std::isnan(attendue));
+}
+
+// The training samples the kernel is given: the program's own 17, or others.
+struct Echantillons {
+  std::vector<double> x, y; // index 0 unused
+  int nombre() const {
+    return static_cast<int>(x.size()) - 1;
+  }
+};
+
+static Echantillons echantillons_du_programme() {
+  init_exemples();
+  return {std::vector<double>(X, X + NB_EXEMPLES + 1), std::vector<double>(Y, Y + NB_EXEMPLES + 1)};
+}
+
+// A record whose every byte is random (trace fields and index-0 elements included),
+// so that a field the kernel forgets to write, or writes where it must not, shows.
+static Reseau reseau_brouille(std::mt19937_64 &alea) {
+  Reseau r;
+  unsigned char *octets = reinterpret_cast<unsigned char *>(&r);
+  for (std::size_t o = 0; o < sizeof r; o++)
+    octets[o] = static_cast<unsigned char>(alea());
+  return r;
+}
+
+// Every weight drawn from f, in the record's order.
+template <typename F> static void remplir_poids(Reseau &r, F f) {
+  for (int e = 1; e <= NB_ENTREES; e++)
+    for (int i = 1; i <= NB_C1; i++)
+      r.M[e][i] = f();
+  for (int i = 1; i <= NB_C1; i++)
+    for (int j = 1; j <= NB_C2; j++)
+      r.W[i][j] = f();
+  for (int j = 1; j <= NB_C2; j++)
+    for (int k = 1; k <= NB_SORTIES; k++)
+      r.Z[j][k] = f();
+}
+
+// How attempt n (from 0) of a case starts.
+using Depart = std::function<void(Reseau &, int n, std::mt19937_64 &)>;
+
+// Attempt n + 1 of the program: its seeded draw and the starting rate.
+static void depart_du_programme(Reseau &r, int n, std::mt19937_64 &) {
+  std::srand(12346 + 10 * n);
+  tirer_poids(&r);
+  r.eta = 0.9;
+}
+
+// Uniform weights in [-borne, borne] and a rate in [0.1, 0.9].
+static Depart depart_uniforme(double borne) {
+  return [borne](Reseau &r, int, std::mt19937_64 &alea) {
+    std::uniform_real_distribution<double> poids(-borne, borne);
+    remplir_poids(r, [&] { return poids(alea); });
+    r.eta = std::uniform_real_distribution<double>(0.1, 0.9)(alea);
+  };
+}
+
+// Weights from values that drive the sums into every region of exp: zeros of both
+// signs, tiny and subnormal arguments, overflow, underflow to subnormal and to zero.
+static void depart_limites(Reseau &r, int, std::mt19937_64 &alea) {
+  static const double valeurs[] = {0.0,  -0.0,   1e-300, -4.9e-324, 1e-17, -3e-9,
+                                   0.4,  -1.3,   40.0,   -79.0,     82.5,  -83.0,
+                                   90.0, -700.0, 745.5,  -1e300,    3.0};
+  std::uniform_int_distribution<int> choix(0, sizeof valeurs / sizeof valeurs[0] - 1);
+  remplir_poids(r, [&] { return valeurs[choix(alea)]; });
+  r.eta = 0.9;
+}
+
+// The program's draw, then one weight of lane n_isole replaced by v.
+static Depart depart_valeur_isolee(int n_isole, double v) {
+  return [n_isole, v](Reseau &r, int n, std::mt19937_64 &alea) {
+    depart_du_programme(r, n, alea);
+    if (n == n_isole)
+      r.W[3][7] = v;
+  };
+}
+
+struct Cas {
+  std::string nom;
+  Depart depart;
+  int nb_epoques;
+};
+
+// Trains nb records from depart with epoque_essais and nb copies with the reference
+// epoch, the rate lowered between epochs, and compares the records (byte for byte, any
+// NaN for a NaN) and the sums after every epoch.
+// The records and the pointer array are each exactly as large as they must be, so
+// that the sanitizer build sees any access beyond them.
+static void comparer(const Cas &c, int nb, const Echantillons &ech) {
+  std::mt19937_64 alea(20261222 + nb);
+  std::vector<std::unique_ptr<Reseau>> essais;
+  std::vector<Reseau> reference;
+  for (int n = 0; n < nb; n++) {
+    essais.push_back(std::make_unique<Reseau>(reseau_brouille(alea)));
+    c.depart(*essais.back(), n, alea);
+    reference.push_back(*essais.back());
+  }
+  std::unique_ptr<Reseau *[]> r(new Reseau *[nb]);
+  for (int n = 0; n < nb; n++)
+    r[n] = essais[n].get();
+  std::unique_ptr<double[]> sommes(new double[nb]);
+
+  for (int epoque = 1; epoque <= c.nb_epoques; epoque++) {
+    epoque_essais(r.get(), nb, ech.x.data(), ech.y.data(), ech.nombre(), sommes.get());
+    for (int n = 0; n < nb; n++) {
+      const double attendue =
+          epoque_reference(&reference[n], ech.x.data(), ech.y.data(), ech.nombre());
+      ASSERT_TRUE(meme_somme(sommes[n], attendue))
+          << c.nom << ", " << nb << " attempts, epoch " << epoque << ", lane " << n << ": sum "
+          << sommes[n] << " instead of " << attendue;
+      ASSERT_TRUE(memes_octets_que(*essais[n], reference[n]))
+          << c.nom << ", " << nb << " attempts, epoch " << epoque << ", lane " << n;
+      baisser_eta(essais[n].get());
+      baisser_eta(&reference[n]);
+    }
+  }
+}
+
+TEST(NoyauEssais, MemesOctetsQueLEpoqueDeReferenceEpoqueParEpoque) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<Cas> cas = {
+      {"the program's draws", depart_du_programme, 300},
+      {"uniform weights in [-1, 1]", depart_uniforme(1.0), 300},
+      {"uniform weights in [-6, 6]", depart_uniforme(6.0), 300},
+      {"uniform weights in [-200, 200], saturated", depart_uniforme(200.0), 100},
+      {"weights at the edges of exp", depart_limites, 100},
+  };
+  for (int n = 0; n < NB_VOIES; n++) {
+    cas.push_back({"NaN in lane " + std::to_string(n), depart_valeur_isolee(n, NaN), 50});
+    cas.push_back({"+inf in lane " + std::to_string(n), depart_valeur_isolee(n, inf), 50});
+    cas.push_back({"-inf in lane " + std::to_string(n), depart_valeur_isolee(n, -inf), 50});
+    cas.push_back({"1e308 in lane " + std::to_string(n), depart_valeur_isolee(n, 1e308), 50});
+  }
+  const Echantillons ech = echantillons_du_programme();
+  for (const Cas &c : cas) {
+    for (int nb = 1; nb <= NB_VOIES; nb++) {
+      comparer(c, nb, ech);
+      if (::testing::Test::HasFatalFailure())
+        return;
+    }
+  }
+}
+
+// Thousands of epochs of four real attempts, past the rate's floor at epoch 800.
+TEST(NoyauEssais, QuatreEssaisDuProgrammeSurCinqMilleEpoques) {
+  comparer({"the program's draws", depart_du_programme, 5000}, NB_VOIES,
+           echantillons_du_programme());
+}
+
+// Other sample sets: none (nothing is touched, the sums are 0.0), one, and a few
+// samples of any value, negative inputs and targets outside [0, 1] included.
+TEST(NoyauEssais, AutresEchantillons) {
+  const Echantillons jeux[] = {
+      {{0.0}, {0.0}},
+      {{0.0, 2.5}, {0.0, 0.3}},
+      {{0.0, -4.0, 0.0, 12.5, 1e-3, -0.0}, {0.0, 1.5, -0.25, 0.5, 0.0, 1.0}},
+  };
+  for (const Echantillons &ech : jeux) {
+    for (int nb = 1; nb <= NB_VOIES; nb++) {
+      comparer({std::to_string(ech.nombre()) + " samples", depart_uniforme(2.0), 40}, nb, ech);
+      if (::testing::Test::HasFatalFailure())
+        return;
+    }
+  }
+}
+
+// Records beyond nb in the caller's array are neither read into the result nor written.
+TEST(NoyauEssais, NeTouchePasLesEnregistrementsAuDelaDeNb) {
+  const Echantillons ech = echantillons_du_programme();
+  std::mt19937_64 alea(7);
+  for (int nb = 1; nb < NB_VOIES; nb++) {
+    Reseau essais[NB_VOIES], avant[NB_VOIES];
+    Reseau *r[NB_VOIES];
+    double sommes[NB_VOIES] = {1.0, 2.0, 3.0, 4.0};
+    for (int n = 0; n < NB_VOIES; n++) {
+      essais[n] = reseau_brouille(alea);
+      depart_du_programme(essais[n], n, alea);
+      avant[n] = essais[n];
+      r[n] = &essais[n];
+    }
+    epoque_essais(r, nb, ech.x.data(), ech.y.data(), ech.nombre(), sommes);
+    for (int n = nb; n < NB_VOIES; n++) {
+      EXPECT_TRUE(memes_octets(essais[n], avant[n])) << nb << " attempts, record " << n;
+      EXPECT_EQ(sommes[n], n + 1.0) << nb << " attempts, sum " << n;
+    }
+  }
+}
