@@ -1,8 +1,8 @@
 #include "rapport/console.h"
 
-#include <cerrno>
+#include "rapport/ecriture.h"
+
 #include <charconv>
-#include <unistd.h>
 
 char *ecrire_entier(char *p, int n) {
   return std::to_chars(p, p + 12, n).ptr;
@@ -24,15 +24,8 @@ TamponConsole::~TamponConsole() {
 }
 
 bool TamponConsole::vider() {
-  const char *debut = pbase();
-  const char *fin = pptr();
-  while (erreur_ == 0 && debut < fin) {
-    const ssize_t ecrits = ::write(descripteur_, debut, static_cast<size_t>(fin - debut));
-    if (ecrits >= 0) {
-      debut += ecrits;
-    } else if (errno != EINTR) {
-      erreur_ = errno;
-    }
+  if (erreur_ == 0) {
+    erreur_ = ecrire_tout(descripteur_, pbase(), pptr());
   }
   // After a failure the rest of the run's output is dropped, as a failed stream would.
   setp(tampon_, tampon_ + sizeof tampon_);
