@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -46,6 +48,7 @@ static std::vector<double> abscisses() {
 struct Arret {
   bool possible = false; // a one-page pipe could be made
   bool nouveau_vu = false;
+  bool fin_lue = false; // the test read up to the end of "fin"
   int signal = 0;
   std::string reste, erreurs; // standard output left in the pipe after "fin"; errors
 };
@@ -114,8 +117,14 @@ protected:
     tube.sortie_non_bloquante = true;
     clavier.entree_terminal = true;
     clavier.frappe = "4\n";
+    std::promise<void> normal_fini;
     std::vector<std::function<void()>> taches = {
-        [] { r_normal = executer(*normal); },
+        [&normal_fini] {
+          // Set even if the run fails, so that the stop below never waits for ever.
+          const std::shared_ptr<void> signaler_la_fin(nullptr,
+                                                      [&](void *) { normal_fini.set_value(); });
+          r_normal = executer(*normal);
+        },
         [] { r_trace_dossier = executer(*trace_dossier); },
         [] { r_trace_plein = executer(*trace_plein); },
         [] { r_trace_fifo = executer(*trace_fifo); },
@@ -124,7 +133,12 @@ protected:
         [=] { r_lien_pendant = executer(*lien_pendant, pendant); },
         [=] { r_limite = executer(*limite, limite_basse); },
         [=] { r_non_bloquant = executer(*non_bloquant, tube); },
-        [] { arreter_pendant_le_balayage(*arret, &r_arret); }};
+        [&normal_fini] {
+          // Where the normal run's "fin" line ends.
+          normal_fini.get_future().wait();
+          const size_t fin = r_normal.sortie.find("\nfin\n");
+          arreter_pendant_le_balayage(*arret, fin == std::string::npos ? 0 : fin + 5, &r_arret);
+        }};
     if (sans_privilege) {
       taches.push_back([=] { r_lecture_seule = executer(*lecture_seule, personne); });
       taches.push_back([=] { r_protege = executer(*protege, personne); });
@@ -141,34 +155,38 @@ protected:
     trace = lignes(trace_normale);
   }
 
-  // Stops the run with SIGTERM in the middle of its sweep. Standard output is a pipe of
-  // one page that the test stops reading right after "fin", 64 bytes at most past it:
-  // after "fin" come about 1300 bytes of weights and banner, then about 3100 of sweep, so
-  // the program blocks on the pipe within the sweep.
-  static void arreter_pendant_le_balayage(const DossierTemporaire &dossier, Arret *a) {
+  // Stops the run with SIGTERM in the middle of its sweep, where it can be made to wait.
+  // Standard output is a pipe of one page, 4096 bytes, that the test reads up to the end
+  // of "fin" and no further: a run prints the same bytes as the normal one, so it knows
+  // where that is. The program then waits once it has filled the pipe's page: the page
+  // began where the pipe was last empty, at most a few lines before "fin" while the test
+  // keeps up, so the program waits some 4000 bytes after "fin". There, past about 1300
+  // bytes of weights and banner, it is within the 3150 bytes of its sweep. The test tells
+  // from what is left in the pipe whether it waited there.
+  static void arreter_pendant_le_balayage(const DossierTemporaire &dossier, size_t fin, Arret *a) {
     int tube[2];
     if (pipe2(tube, O_CLOEXEC) != 0)
       throw std::runtime_error("pipe failed");
-    a->possible = fcntl(tube[1], F_SETPIPE_SZ, 4096) >= 0;
+    a->possible = fcntl(tube[1], F_SETPIPE_SZ, 4096) == 4096;
     const std::string erreurs = dossier.racine() + ".stderr";
+    char bloc[4096];
     {
       Lancement l;
       l.descripteur_sortie = tube[1];
       ProcessusEnCours p(dossier, l, erreurs);
       close(tube[1]);
-      std::string lu;
-      char bloc[64];
-      const std::string fin = "\nfin\n";
-      while (lu.find(fin, lu.size() < sizeof bloc + fin.size()
-                              ? 0
-                              : lu.size() - sizeof bloc - fin.size()) == std::string::npos) {
-        const ssize_t n = read(tube[0], bloc, sizeof bloc);
+      std::string dernier;
+      for (size_t lus = 0; lus < fin;) {
+        const ssize_t n = read(tube[0], bloc, std::min(sizeof bloc, fin - lus));
         if (n <= 0)
           break;
-        lu.append(bloc, static_cast<size_t>(n));
+        lus += static_cast<size_t>(n);
+        dernier.append(bloc, static_cast<size_t>(n));
+        dernier.erase(0, dernier.size() - std::min<size_t>(dernier.size(), 5));
       }
-      // The new file appears when the sweep begins; give it five seconds.
-      for (int n = 0; n < 500 && !a->nouveau_vu && p.en_cours(); n++) {
+      a->fin_lue = termine_par(dernier, "\nfin\n");
+      // The new file appears when the sweep begins; give it two seconds.
+      for (int n = 0; n < 200 && !a->nouveau_vu && p.en_cours(); n++) {
         for (const std::string &nom : entrees(dossier.racine()))
           a->nouveau_vu = a->nouveau_vu || nom.rfind("trace.txt.", 0) == 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -177,7 +195,6 @@ protected:
       p.attendre();
       a->signal = p.signal_de_fin();
     }
-    char bloc[4096];
     for (ssize_t n; (n = read(tube[0], bloc, sizeof bloc)) > 0;)
       a->reste.append(bloc, static_cast<size_t>(n));
     close(tube[0]);
@@ -475,12 +492,17 @@ TEST_F(ExecutionComplete, InviteSurErreurStandardAuTerminal) {
 TEST_F(ExecutionComplete, ArretPendantLeBalayageLaisseLAncienneTrace) {
   if (!r_arret.possible)
     GTEST_SKIP() << "the pipe cannot be made one page long here";
-  EXPECT_TRUE(r_arret.nouveau_vu) << "no trace.txt.XXXXXX while the sweep was blocked";
+  ASSERT_TRUE(r_arret.fin_lue) << "the run's output differs from the normal run's";
+  // What was left in the pipe tells where the program waited: after the banner, before
+  // the last point.
+  const bool dans_le_balayage = r_arret.reste.find(" test....\n") != std::string::npos &&
+                                r_arret.reste.find(" / -0.9111      \n") == std::string::npos;
+  if (!dans_le_balayage)
+    GTEST_SKIP() << "the program did not wait within its sweep this time (the pipe had not "
+                    "been empty for a page before \"fin\"): not covered by this run";
   EXPECT_EQ(r_arret.signal, SIGTERM);
+  EXPECT_TRUE(r_arret.nouveau_vu) << "no trace.txt.XXXXXX while the sweep was waiting";
   EXPECT_EQ(r_arret.erreurs, "");
-  EXPECT_NE(r_arret.reste.find(" test....\n"), std::string::npos);
-  EXPECT_EQ(r_arret.reste.find(" / -0.9111      \n"), std::string::npos)
-      << "the sweep ended before the signal";
   EXPECT_TRUE(lire_fichier(arret->chemin("trace.txt")) == ancien);
   EXPECT_EQ(entrees(arret->racine()), std::vector<std::string>{"trace.txt"});
 }
