@@ -1,7 +1,8 @@
 // The console line path. std::cout is pointed at one TamponConsole for the whole
 // run: the stream formats into a small buffer, and every flush (each std::endl)
-// hands the finished line to the system in one write. The first write that fails
-// is remembered with the system's reason, so that the run can report it at the end.
+// hands the finished line to the system in one write, waiting while an output left
+// non-blocking is full. The first write that fails is remembered with the system's
+// reason, so that the run can report it at the end.
 // The epoch's progress line, printed 600 thousand times, is formatted here instead
 // of by the stream, into the same bytes.
 #ifndef RAPPORT_CONSOLE_H
