@@ -4,13 +4,13 @@
 #include "apprentissage/exemples.h"
 #include "rapport/affiche_poids.h"
 #include "rapport/console.h"
+#include "rapport/fichier_trace.h"
 #include "reseau/propagation.h"
 #include "reseau/reseau.h"
 
-#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstring>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <ostream>
@@ -21,28 +21,24 @@ static void ecrire_point(std::ostream &flux, double x, double estimation, double
   flux << x << "      " << estimation << " / " << reference << "      " << std::endl;
 }
 
-// First failure of the trace file: the system's reason once the stream has failed.
-static void noter_echec(const std::ofstream &fichier, int *erreur) {
-  if (*erreur == 0 && !fichier) {
-    *erreur = errno != 0 ? errno : EIO;
-  }
-}
+// Shown on standard error, only where standard input is a terminal, before the final read.
+static const char INVITE_FINALE[] =
+    "cosinus: type a number and press Enter, or press Ctrl-D, to end";
 
 // The test sweep of the kept network: 90 abscissas from 0.1 by repeated addition of
 // 0.1 while below 9.0, to the console (fixed, 4 decimals) and to trace.txt (stream
 // defaults), the file framed by the best training error and the sum and mean of the
 // absolute deviations. Writes entree and the forward-pass fields of Un_Reseau.
-// Returns 0, or the errno of the first failure to create, write or close trace.txt.
+// Returns 0, or the errno of the first failure to create, write, close or rename
+// trace.txt, which then holds what it held before.
 static int balayage_test(Reseau *Un_Reseau, double best_erreur) {
   const double x_debut = 0.1;
   const double x_fin = 9.0;
   const double pas = 0.1;
-  int erreur = 0;
 
-  std::ofstream fichier("trace.txt", std::ios::out | std::ios::trunc);
-  noter_echec(fichier, &erreur);
+  FichierTrace trace("trace.txt");
+  std::ostream fichier(&trace);
   fichier << best_erreur << std::endl;
-  noter_echec(fichier, &erreur);
 
   double x = x_debut;
   double somme_ecarts = 0.0;
@@ -56,7 +52,6 @@ static int balayage_test(Reseau *Un_Reseau, double best_erreur) {
     const double reference = std::cos(Un_Reseau->entree[1]);
     ecrire_point(std::cout, Un_Reseau->entree[1], estimation, reference);
     ecrire_point(fichier, Un_Reseau->entree[1], estimation, reference);
-    noter_echec(fichier, &erreur);
     somme_ecarts = somme_ecarts + std::fabs(estimation - reference);
     // Accumulated, never recomputed: the 90th abscissa is 8.999999999999984.
     x = x + pas;
@@ -64,13 +59,13 @@ static int balayage_test(Reseau *Un_Reseau, double best_erreur) {
   const double ecart_moyen = somme_ecarts / static_cast<double>(nb_points);
   fichier << somme_ecarts << std::endl;
   fichier << ecart_moyen << std::endl;
-  noter_echec(fichier, &erreur);
-  fichier.close();
-  noter_echec(fichier, &erreur);
-  return erreur;
+  return trace.terminer();
 }
 
 int main() {
+  // A file-size limit then fails the write with EFBIG, reported like any other failure,
+  // instead of killing the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   init_exemples();
 
   TamponConsole console(STDOUT_FILENO);
@@ -100,6 +95,9 @@ int main() {
     statut = 1;
   }
 
+  if (isatty(STDIN_FILENO)) {
+    std::cerr << INVITE_FINALE << std::endl;
+  }
   int i;
   std::cin >> i;
   std::cout.rdbuf(sortie_standard);

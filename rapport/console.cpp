@@ -1,12 +1,12 @@
 #include "rapport/console.h"
 
-#include <cerrno>
+#include "rapport/ecriture.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <iostream>
-#include <poll.h>
 #include <unistd.h>
 
 char *ecrire_entier(char *p, int n) {
@@ -101,20 +101,8 @@ TamponConsole::~TamponConsole() {
 }
 
 bool TamponConsole::vider() {
-  const char *debut = pbase();
-  const char *fin = pptr();
-  while (erreur_ == 0 && debut < fin) {
-    const ssize_t ecrits = ::write(descripteur_, debut, static_cast<size_t>(fin - debut));
-    if (ecrits >= 0) {
-      debut += ecrits;
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      // A non-blocking output that is full for now: wait until it takes bytes again.
-      pollfd attente{descripteur_, POLLOUT, 0};
-      if (poll(&attente, 1, -1) < 0 && errno != EINTR)
-        erreur_ = errno;
-    } else if (errno != EINTR) {
-      erreur_ = errno;
-    }
+  if (erreur_ == 0) {
+    erreur_ = ecrire_tout(descripteur_, pbase(), pptr());
   }
   // After a failure the rest of the run's output is dropped, as a failed stream would.
   setp(tampon_, tampon_ + sizeof tampon_);

@@ -3,7 +3,8 @@
 // end of a line. On a terminal each line goes to the system in one write the moment
 // it ends. Anywhere else (a file, a pipe) the lines gather into large writes: the
 // buffer goes out when it is full, at the first line end 50 ms or more after the last
-// write, and whenever vider_console() asks for it. The first write that fails is
+// write, and whenever vider_console() asks for it; a non-blocking output that is full is
+// waited for. The first write that fails is
 // remembered with the system's reason, so that the run can report it at the end.
 // The console's real numbers and the epoch's progress line, printed 600 thousand
 // times, are formatted here instead of by the stream, into the same bytes.

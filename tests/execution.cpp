@@ -1,14 +1,24 @@
 #include "execution.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <grp.h>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 DossierTemporaire::DossierTemporaire() {
@@ -46,39 +56,163 @@ std::vector<std::string> lignes(const std::string &texte) {
   return resultat;
 }
 
-static int creer(const std::string &chemin) {
-  return open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+std::vector<std::string> entrees(const std::string &dossier) {
+  std::vector<std::string> noms;
+  for (const auto &entree : std::filesystem::directory_iterator(dossier))
+    noms.push_back(entree.path().filename().string());
+  std::sort(noms.begin(), noms.end());
+  return noms;
 }
 
-// In the child: standard streams redirected, working directory set, then cosinus.
-[[noreturn]] static void lancer(const std::string &dossier, int entree, int sortie,
-                                const std::string &erreurs) {
-  const int fd_erreurs = creer(erreurs);
-  if (entree < 0 || sortie < 0 || fd_erreurs < 0 || dup2(entree, 0) < 0 || dup2(sortie, 1) < 0 ||
-      dup2(fd_erreurs, 2) < 0 || chdir(dossier.c_str()) != 0)
+// Drops every supplementary group, then takes `utilisateur` as group and user id.
+static bool devenir(int utilisateur) {
+  return setgroups(0, nullptr) == 0 && setgid(static_cast<gid_t>(utilisateur)) == 0 &&
+         setuid(static_cast<uid_t>(utilisateur)) == 0;
+}
+
+// In the child: standard streams redirected, working directory, umask, file-size
+// limit and user set, then cosinus. Only async-signal-safe calls: the test has threads.
+[[noreturn]] static void lancer(const std::string &dossier, const Lancement &l,
+                                const std::string &sortie, const std::string &erreurs) {
+  const int fd_entree =
+      l.descripteur_entree >= 0 ? l.descripteur_entree : open(l.entree.c_str(), O_RDONLY);
+  const int fd_sortie = l.descripteur_sortie >= 0
+                            ? l.descripteur_sortie
+                            : open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int fd_erreurs = open(erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd_entree < 0 || fd_sortie < 0 || fd_erreurs < 0 || dup2(fd_entree, 0) < 0 ||
+      dup2(fd_sortie, 1) < 0 || dup2(fd_erreurs, 2) < 0 || chdir(dossier.c_str()) != 0)
+    _exit(127);
+  if (l.masque >= 0)
+    umask(static_cast<mode_t>(l.masque));
+  if (l.limite_fichier >= 0) {
+    const rlimit limite = {static_cast<rlim_t>(l.limite_fichier),
+                           static_cast<rlim_t>(l.limite_fichier)};
+    if (setrlimit(RLIMIT_FSIZE, &limite) != 0)
+      _exit(127);
+  }
+  if (l.utilisateur >= 0 && !devenir(l.utilisateur))
     _exit(127);
   execl(COSINUS, "cosinus", static_cast<char *>(nullptr));
   _exit(127);
 }
 
-static int statut_de(int etat) {
-  return WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
+static void noter_etat(int etat, int *statut, int *signal) {
+  *statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
+  *signal = WIFSIGNALED(etat) ? WTERMSIG(etat) : 0;
 }
 
-Resultat executer(const DossierTemporaire &dossier, const std::string &entree,
-                  const std::string &sortie) {
+// Waits for pid, killing it once `delai` seconds have gone by.
+static void attendre_au_plus(pid_t pid, int delai, Resultat *r) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(delai);
+  int etat = 0;
+  for (;;) {
+    const pid_t fini = waitpid(pid, &etat, WNOHANG);
+    if (fini == pid)
+      break;
+    if (fini < 0 && errno != EINTR)
+      throw std::runtime_error("waitpid failed");
+    if (std::chrono::steady_clock::now() > limite) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &etat, 0);
+      r->bloque = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  noter_etat(etat, &r->statut, &r->signal);
+}
+
+// A new pseudo-terminal: its controlling side and the terminal side.
+static bool ouvrir_terminal(int *maitre, int *esclave) {
+  *maitre = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (*maitre < 0)
+    return false;
+  const char *nom = nullptr;
+  if (grantpt(*maitre) == 0 && unlockpt(*maitre) == 0 && (nom = ptsname(*maitre)) != nullptr)
+    *esclave = open(nom, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (nom == nullptr || *esclave < 0) {
+    close(*maitre);
+    return false;
+  }
+  return true;
+}
+
+bool terminal_possible() {
+  int maitre = -1, esclave = -1;
+  if (!ouvrir_terminal(&maitre, &esclave))
+    return false;
+  close(esclave);
+  close(maitre);
+  return true;
+}
+
+// Reads the pipe to its end, late and with pauses, so that the writer finds it full
+// again and again: first after a fifth of a second, then after every mebibyte.
+static std::string lire_lentement(int tube) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::string lu;
+  char bloc[65536];
+  size_t depuis_pause = 0;
+  for (;;) {
+    const ssize_t n = read(tube, bloc, sizeof bloc);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    lu.append(bloc, static_cast<size_t>(n));
+    depuis_pause += static_cast<size_t>(n);
+    if (depuis_pause >= (1u << 20)) {
+      depuis_pause = 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  return lu;
+}
+
+Resultat executer(const DossierTemporaire &dossier, const Lancement &lancement) {
   const std::string capture = dossier.racine() + ".stdout";
   const std::string erreurs = dossier.racine() + ".stderr";
-  const std::string vers = sortie.empty() ? capture : sortie;
+  Lancement l = lancement;
+  const bool capturer = l.sortie.empty() && l.descripteur_sortie < 0 && !l.sortie_non_bloquante;
+
+  int maitre = -1, esclave = -1;
+  if (l.entree_terminal) {
+    if (!ouvrir_terminal(&maitre, &esclave))
+      throw std::runtime_error("no pseudo-terminal");
+    // Typed ahead: the terminal keeps it until the program reads.
+    if (write(maitre, l.frappe.data(), l.frappe.size()) != static_cast<ssize_t>(l.frappe.size()))
+      throw std::runtime_error("typing on the pseudo-terminal failed");
+    l.descripteur_entree = esclave;
+  }
+  int tube[2] = {-1, -1};
+  std::future<std::string> lecture;
+  if (l.sortie_non_bloquante) {
+    if (pipe2(tube, O_CLOEXEC) != 0 || fcntl(tube[1], F_SETFL, O_NONBLOCK) != 0)
+      throw std::runtime_error("pipe failed");
+    l.descripteur_sortie = tube[1];
+    lecture = std::async(std::launch::async, lire_lentement, tube[0]);
+  }
+
   const pid_t pid = fork();
   if (pid == 0)
-    lancer(dossier.racine(), open(entree.c_str(), O_RDONLY), creer(vers), erreurs);
-  int etat = 0;
-  waitpid(pid, &etat, 0);
+    lancer(dossier.racine(), l, capturer ? capture : l.sortie, erreurs);
+  // The child holds its own copies: the reader sees the end of the pipe when it ends.
+  if (esclave >= 0)
+    close(esclave);
+  if (tube[1] >= 0)
+    close(tube[1]);
+
   Resultat r;
-  r.statut = statut_de(etat);
-  if (sortie.empty())
+  attendre_au_plus(pid, l.delai, &r);
+  if (maitre >= 0)
+    close(maitre);
+  if (l.sortie_non_bloquante) {
+    r.sortie = lecture.get();
+    close(tube[0]);
+  } else if (capturer) {
     r.sortie = lire_fichier(capture);
+  }
   r.erreurs = lire_fichier(erreurs);
   std::remove(capture.c_str());
   std::remove(erreurs.c_str());
@@ -86,47 +220,92 @@ Resultat executer(const DossierTemporaire &dossier, const std::string &entree,
 }
 
 Resultat executer_vers(const DossierTemporaire &dossier, int sortie) {
-  const std::string erreurs = dossier.racine() + ".stderr";
+  Lancement l;
+  l.descripteur_sortie = sortie;
+  return executer(dossier, l);
+}
+
+Resultat executer(const DossierTemporaire &dossier, const std::string &entree,
+                  const std::string &sortie) {
+  Lancement l;
+  l.entree = entree;
+  l.sortie = sortie;
+  return executer(dossier, l);
+}
+
+bool executable_par(int utilisateur, const DossierTemporaire &dossier) {
+  if (geteuid() != 0)
+    return false;
   const pid_t pid = fork();
   if (pid == 0)
-    lancer(dossier.racine(), open("/dev/null", O_RDONLY), sortie, erreurs);
+    _exit(devenir(utilisateur) && access(COSINUS, X_OK) == 0 &&
+                  access(dossier.racine().c_str(), X_OK) == 0
+              ? 0
+              : 1);
   int etat = 0;
   waitpid(pid, &etat, 0);
-  Resultat r;
-  r.statut = statut_de(etat);
-  r.erreurs = lire_fichier(erreurs);
-  std::remove(erreurs.c_str());
-  return r;
+  return WIFEXITED(etat) && WEXITSTATUS(etat) == 0;
+}
+
+void en_parallele(const std::vector<std::function<void()>> &taches, unsigned a_la_fois) {
+  std::atomic<size_t> suivante{0};
+  std::exception_ptr premiere_exception;
+  std::mutex garde;
+  std::vector<std::thread> ouvriers;
+  for (unsigned n = 0; n < std::max(1u, a_la_fois) && n < taches.size(); n++)
+    ouvriers.emplace_back([&] {
+      for (size_t t; (t = suivante++) < taches.size();) {
+        try {
+          taches[t]();
+        } catch (...) {
+          const std::lock_guard<std::mutex> verrou(garde);
+          if (!premiere_exception)
+            premiere_exception = std::current_exception();
+        }
+      }
+    });
+  for (std::thread &ouvrier : ouvriers)
+    ouvrier.join();
+  if (premiere_exception)
+    std::rethrow_exception(premiere_exception);
 }
 
 ProcessusEnCours::ProcessusEnCours(const DossierTemporaire &dossier,
                                    const std::string &fichier_sortie) {
   int tube[2];
-  if (pipe(tube) != 0)
+  if (pipe2(tube, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
+  Lancement l;
+  l.descripteur_entree = tube[0];
+  l.sortie = fichier_sortie;
   pid_ = fork();
-  if (pid_ == 0) {
-    close(tube[1]);
-    lancer(dossier.racine(), tube[0], creer(fichier_sortie), fichier_sortie + ".stderr");
-  }
+  if (pid_ == 0)
+    lancer(dossier.racine(), l, fichier_sortie, fichier_sortie + ".stderr");
   close(tube[0]);
   tube_ = tube[1];
 }
 
 ProcessusEnCours::ProcessusEnCours(const DossierTemporaire &dossier, const SortieEnTube &en_tube) {
   int tube[2], sortie[2];
-  if (pipe(tube) != 0 || pipe(sortie) != 0)
+  if (pipe2(tube, O_CLOEXEC) != 0 || pipe2(sortie, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
+  Lancement l;
+  l.descripteur_entree = tube[0];
+  l.descripteur_sortie = sortie[1];
   pid_ = fork();
-  if (pid_ == 0) {
-    close(tube[1]);
-    close(sortie[0]);
-    lancer(dossier.racine(), tube[0], sortie[1], en_tube.fichier_erreurs);
-  }
+  if (pid_ == 0)
+    lancer(dossier.racine(), l, "", en_tube.fichier_erreurs);
   close(tube[0]);
   close(sortie[1]);
   tube_ = tube[1];
   sortie_ = sortie[0];
+}
+
+ProcessusEnCours::ProcessusEnCours(const DossierTemporaire &dossier, const Lancement &lancement,
+                                   const std::string &fichier_erreurs) {
+  pid_ = fork();
+  if (pid_ == 0)
+    lancer(dossier.racine(), lancement, lancement.sortie, fichier_erreurs);
 }
 
 ProcessusEnCours::~ProcessusEnCours() {
@@ -156,14 +335,17 @@ bool ProcessusEnCours::lire(std::string *bloc) {
   }
 }
 
+void ProcessusEnCours::noter_fin(int etat) {
+  fini_ = true;
+  noter_etat(etat, &statut_, &signal_);
+}
+
 bool ProcessusEnCours::en_cours() {
   if (fini_)
     return false;
   int etat = 0;
-  if (waitpid(pid_, &etat, WNOHANG) == pid_) {
-    fini_ = true;
-    statut_ = statut_de(etat);
-  }
+  if (waitpid(pid_, &etat, WNOHANG) == pid_)
+    noter_fin(etat);
   return !fini_;
 }
 
@@ -171,10 +353,18 @@ int ProcessusEnCours::attendre() {
   if (!fini_) {
     int etat = 0;
     waitpid(pid_, &etat, 0);
-    fini_ = true;
-    statut_ = statut_de(etat);
+    noter_fin(etat);
   }
   return statut_;
+}
+
+int ProcessusEnCours::signal_de_fin() const {
+  return signal_;
+}
+
+void ProcessusEnCours::signaler(int signal) {
+  if (!fini_)
+    kill(pid_, signal);
 }
 
 void ProcessusEnCours::tuer() {

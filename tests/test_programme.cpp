@@ -5,16 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -40,40 +47,100 @@ static std::vector<double> abscisses() {
   return x;
 }
 
-// One normal run with standard input at its end, in a directory holding a longer
-// trace.txt from before, and beside it the same run with trace.txt a directory,
-// trace.txt a link to a full device, standard output to a full device, and standard
-// output to a socket that shows each write. The five run at the same time; every
-// test of the suite reads their results.
+// The runs that every test of the suite reads, each in its own directory, made at most
+// RUNS_A_LA_FOIS at the same time (each is a few seconds of one core):
+// - normal: standard input at its end, a longer trace.txt from before (mode 0640, with a
+//   second name that keeps the earlier file in sight);
+// - trace.txt a directory, a link to a full device, a fifo without a reader; standard
+//   output to a full device;
+// - trace.txt a chain of links to a file in a subfolder, and a link to a missing file;
+// - a file-size limit below the trace's size and the console's;
+// - a folder the run may not write in, and an earlier trace.txt it may not write (run as
+//   an unprivileged user where the tests run as root);
+// - standard output a non-blocking pipe read slowly; standard input a terminal;
+// - standard output a socket that shows each write;
 class ExecutionComplete : public ::testing::Test {
 protected:
+  static constexpr unsigned RUNS_A_LA_FOIS = 4;
+  // The user id of the unprivileged runs where the tests run as root.
+  static constexpr int PERSONNE = 65534;
+  // The file-size limit of one run: less than the trace and far less than the console.
+  static constexpr long long LIMITE = 1024;
+
   static void SetUpTestSuite() {
-    std::string ancien;
+    for (std::unique_ptr<DossierTemporaire> *d :
+         {&normal, &trace_dossier, &trace_plein, &trace_fifo, &sortie_pleine, &lien, &lien_pendant,
+          &limite, &lecture_seule, &protege, &non_bloquant, &terminal, &par_paquets})
+      *d = std::make_unique<DossierTemporaire>();
+    ecritures = std::make_unique<EcrituresObservees>();
     for (int n = 0; n < 500; n++)
       ancien += "an earlier run's line " + std::to_string(n) + "\n";
-    ecrire_fichier(normal->chemin("trace.txt"), ancien);
-    std::filesystem::create_directory(trace_dossier->chemin("trace.txt"));
-    std::filesystem::create_symlink("/dev/full", trace_plein->chemin("trace.txt"));
+    namespace fs = std::filesystem;
 
-    auto a = std::async(std::launch::async, [] { return executer(*normal); });
-    auto b = std::async(std::launch::async, [] { return executer(*trace_dossier); });
-    auto c = std::async(std::launch::async, [] { return executer(*trace_plein); });
-    auto d = std::async(std::launch::async,
-                        [] { return executer(*sortie_pleine, "/dev/null", "/dev/full"); });
-    auto e = std::async(std::launch::async, [] {
-      const auto debut = std::chrono::steady_clock::now();
-      Resultat r = executer_vers(*par_paquets, ecritures->descripteur());
-      duree_par_paquets = std::chrono::steady_clock::now() - debut;
-      return r;
-    });
-    r_normal = a.get();
-    r_trace_dossier = b.get();
-    r_trace_plein = c.get();
-    r_sortie_pleine = d.get();
-    r_par_paquets = e.get();
+    ecrire_fichier(normal->chemin("trace.txt"), ancien);
+    fs::permissions(normal->chemin("trace.txt"), fs::perms(0640));
+    fs::create_hard_link(normal->chemin("trace.txt"), normal->chemin("trace-d-avant"));
+    fs::create_directory(trace_dossier->chemin("trace.txt"));
+    fs::create_symlink("/dev/full", trace_plein->chemin("trace.txt"));
+    mkfifo(trace_fifo->chemin("trace.txt").c_str(), 0644);
+
+    fs::create_directory(lien->chemin("cible"));
+    ecrire_fichier(lien->chemin("cible/trace-reelle.txt"), ancien);
+    fs::permissions(lien->chemin("cible/trace-reelle.txt"), fs::perms(0604));
+    fs::create_hard_link(lien->chemin("cible/trace-reelle.txt"), lien->chemin("cible/avant"));
+    fs::create_symlink("cible/trace-reelle.txt", lien->chemin("relais"));
+    fs::create_symlink("relais", lien->chemin("trace.txt"));
+    fs::create_symlink("nouvelle.txt", lien_pendant->chemin("trace.txt"));
+
+    ecrire_fichier(limite->chemin("trace.txt"), ancien);
+    for (const std::unique_ptr<DossierTemporaire> *d : {&lecture_seule, &protege})
+      ecrire_fichier((*d)->chemin("trace.txt"), ancien);
+    fs::permissions(lecture_seule->chemin("trace.txt"), fs::perms(0666));
+    fs::permissions(lecture_seule->racine(), fs::perms(0555));
+    fs::permissions(protege->chemin("trace.txt"), fs::perms(0444));
+    fs::permissions(protege->racine(), fs::perms(0755));
+    if (geteuid() == 0 && chown(protege->racine().c_str(), PERSONNE, PERSONNE) != 0)
+      throw std::runtime_error("chown failed");
+    sans_privilege = geteuid() != 0 || (executable_par(PERSONNE, *lecture_seule) &&
+                                        executable_par(PERSONNE, *protege));
+
+    Lancement pendant, limite_basse, personne, tube, clavier;
+    pendant.masque = 027;
+    limite_basse.limite_fichier = LIMITE;
+    personne.utilisateur = geteuid() == 0 ? PERSONNE : -1;
+    tube.sortie_non_bloquante = true;
+    clavier.entree_terminal = true;
+    clavier.frappe = "4\n";
+    std::vector<std::function<void()>> taches = {
+        [] { r_normal = executer(*normal); },
+        [] { r_trace_dossier = executer(*trace_dossier); },
+        [] { r_trace_plein = executer(*trace_plein); },
+        [] { r_trace_fifo = executer(*trace_fifo); },
+        [] { r_sortie_pleine = executer(*sortie_pleine, "/dev/null", "/dev/full"); },
+        [] { r_lien = executer(*lien); },
+        [=] { r_lien_pendant = executer(*lien_pendant, pendant); },
+        [=] { r_limite = executer(*limite, limite_basse); },
+        [=] { r_non_bloquant = executer(*non_bloquant, tube); },
+        [] {
+          const auto debut = std::chrono::steady_clock::now();
+          r_par_paquets = executer_vers(*par_paquets, ecritures->descripteur());
+          duree_par_paquets = std::chrono::steady_clock::now() - debut;
+        }};
+    if (sans_privilege) {
+      taches.push_back([=] { r_lecture_seule = executer(*lecture_seule, personne); });
+      taches.push_back([=] { r_protege = executer(*protege, personne); });
+    }
+    terminal_ok = terminal_possible();
+    if (terminal_ok)
+      taches.push_back([=] { r_terminal = executer(*terminal, clavier); });
+    en_parallele(taches, RUNS_A_LA_FOIS);
     ecritures->fermer();
+
+    // Writable again, so that the folder can be removed by a user who is not root.
+    fs::permissions(lecture_seule->racine(), fs::perms(0755));
     console = lignes(r_normal.sortie);
-    trace = lignes(lire_fichier(normal->chemin("trace.txt")));
+    trace_normale = lire_fichier(normal->chemin("trace.txt"));
+    trace = lignes(trace_normale);
   }
 
   // Index of the first line after training: "fin".
@@ -84,23 +151,24 @@ protected:
     return console.size();
   }
 
-  static inline DossierTemporaire *normal = new DossierTemporaire;
-  static inline DossierTemporaire *trace_dossier = new DossierTemporaire;
-  static inline DossierTemporaire *trace_plein = new DossierTemporaire;
-  static inline DossierTemporaire *sortie_pleine = new DossierTemporaire;
-  static inline DossierTemporaire *par_paquets = new DossierTemporaire;
-  static inline EcrituresObservees *ecritures = new EcrituresObservees;
+  static inline std::unique_ptr<DossierTemporaire> normal, trace_dossier, trace_plein, trace_fifo,
+      sortie_pleine, lien, lien_pendant, limite, lecture_seule, protege, non_bloquant, terminal,
+      par_paquets;
+  static inline std::unique_ptr<EcrituresObservees> ecritures;
   static inline std::chrono::steady_clock::duration duree_par_paquets{};
-  static inline Resultat r_normal, r_trace_dossier, r_trace_plein, r_sortie_pleine, r_par_paquets;
+  static inline Resultat r_normal, r_trace_dossier, r_trace_plein, r_trace_fifo, r_sortie_pleine,
+      r_lien, r_lien_pendant, r_limite, r_lecture_seule, r_protege, r_non_bloquant, r_terminal,
+      r_par_paquets;
+  static inline bool sans_privilege = false, terminal_ok = false;
+  static inline std::string ancien, trace_normale;
   static inline std::vector<std::string> console, trace;
 
   static void TearDownTestSuite() {
-    delete normal;
-    delete trace_dossier;
-    delete trace_plein;
-    delete sortie_pleine;
-    delete par_paquets;
-    delete ecritures;
+    for (std::unique_ptr<DossierTemporaire> *d :
+         {&normal, &trace_dossier, &trace_plein, &trace_fifo, &sortie_pleine, &lien, &lien_pendant,
+          &limite, &lecture_seule, &protege, &non_bloquant, &terminal, &par_paquets})
+      d->reset();
+    ecritures.reset();
   }
 };
 
@@ -229,16 +297,22 @@ TEST_F(ExecutionComplete, TraceInaccessibleSignaleeSansChangerLaConsole) {
   struct Cas {
     const char *nom;
     const Resultat &r;
+    const DossierTemporaire &dossier;
     const char *raison;
   };
-  for (const Cas &c : {Cas{"trace.txt is a directory", r_trace_dossier, "Is a directory"},
-                       Cas{"trace.txt links to /dev/full", r_trace_plein, "No space left"}}) {
+  for (const Cas &c :
+       {Cas{"trace.txt is a directory", r_trace_dossier, *trace_dossier, "Is a directory"},
+        Cas{"trace.txt links to /dev/full", r_trace_plein, *trace_plein, "No space left"},
+        Cas{"trace.txt is a fifo without a reader", r_trace_fifo, *trace_fifo,
+            "No such device or address"}}) {
     SCOPED_TRACE(c.nom);
+    ASSERT_FALSE(c.r.bloque) << "the run never ended";
     EXPECT_EQ(c.r.statut, 1);
     EXPECT_TRUE(c.r.sortie == r_normal.sortie);
     EXPECT_EQ(lignes(c.r.erreurs).size(), 1u) << c.r.erreurs;
     EXPECT_NE(c.r.erreurs.find("trace.txt"), std::string::npos) << c.r.erreurs;
     EXPECT_NE(c.r.erreurs.find(c.raison), std::string::npos) << c.r.erreurs;
+    EXPECT_EQ(entrees(c.dossier.racine()), std::vector<std::string>{"trace.txt"});
   }
 }
 
@@ -248,8 +322,113 @@ TEST_F(ExecutionComplete, SortieStandardPleineSignalee) {
   EXPECT_NE(r_sortie_pleine.erreurs.find("standard output"), std::string::npos);
   EXPECT_NE(r_sortie_pleine.erreurs.find("No space left"), std::string::npos);
   // The run went on: the trace file is the normal run's.
-  EXPECT_EQ(lire_fichier(sortie_pleine->chemin("trace.txt")),
-            lire_fichier(normal->chemin("trace.txt")));
+  EXPECT_EQ(lire_fichier(sortie_pleine->chemin("trace.txt")), trace_normale);
+}
+
+static std::filesystem::perms bits(const std::string &chemin) {
+  return std::filesystem::status(chemin).permissions();
+}
+
+static bool est_un_lien_vers(const std::string &chemin, const std::string &cible) {
+  return std::filesystem::is_symlink(chemin) && std::filesystem::read_symlink(chemin) == cible;
+}
+
+// The earlier trace.txt is replaced, not rewritten: under a second name it still holds
+// what it held, and the new file has its permission bits.
+TEST_F(ExecutionComplete, TraceRemplaceeEntiereAvecSesDroits) {
+  EXPECT_TRUE(lire_fichier(normal->chemin("trace-d-avant")) == ancien)
+      << "the earlier file was written over in place";
+  EXPECT_EQ(bits(normal->chemin("trace.txt")), std::filesystem::perms(0640));
+  EXPECT_EQ(entrees(normal->racine()), (std::vector<std::string>{"trace-d-avant", "trace.txt"}));
+}
+
+// trace.txt -> relais -> cible/trace-reelle.txt: the last file is replaced in its own
+// folder, and the links stay as they were.
+TEST_F(ExecutionComplete, LienSuiviJusquAuFichierRemplace) {
+  EXPECT_EQ(r_lien.statut, 0);
+  EXPECT_EQ(r_lien.erreurs, "");
+  EXPECT_TRUE(est_un_lien_vers(lien->chemin("trace.txt"), "relais"));
+  EXPECT_TRUE(est_un_lien_vers(lien->chemin("relais"), "cible/trace-reelle.txt"));
+  EXPECT_TRUE(lire_fichier(lien->chemin("cible/trace-reelle.txt")) == trace_normale);
+  EXPECT_EQ(bits(lien->chemin("cible/trace-reelle.txt")), std::filesystem::perms(0604));
+  EXPECT_TRUE(lire_fichier(lien->chemin("cible/avant")) == ancien)
+      << "the earlier file was written over in place";
+  EXPECT_EQ(entrees(lien->racine()), (std::vector<std::string>{"cible", "relais", "trace.txt"}));
+  EXPECT_EQ(entrees(lien->chemin("cible")),
+            (std::vector<std::string>{"avant", "trace-reelle.txt"}));
+}
+
+// trace.txt -> nouvelle.txt, missing: made as a new file is, 0666 less the umask (027).
+TEST_F(ExecutionComplete, LienPendantDonneUnNouveauFichier) {
+  EXPECT_EQ(r_lien_pendant.statut, 0);
+  EXPECT_EQ(r_lien_pendant.erreurs, "");
+  EXPECT_TRUE(est_un_lien_vers(lien_pendant->chemin("trace.txt"), "nouvelle.txt"));
+  EXPECT_TRUE(lire_fichier(lien_pendant->chemin("nouvelle.txt")) == trace_normale);
+  EXPECT_EQ(bits(lien_pendant->chemin("nouvelle.txt")), std::filesystem::perms(0640));
+  EXPECT_EQ(entrees(lien_pendant->racine()),
+            (std::vector<std::string>{"nouvelle.txt", "trace.txt"}));
+}
+
+// Under a file-size limit below both the trace and the console, each write that meets it
+// fails with "File too large": two failures, two lines, status 1, the earlier trace kept.
+TEST_F(ExecutionComplete, LimiteDeTailleSignaleeEtAncienneTraceGardee) {
+  EXPECT_EQ(r_limite.signal, 0) << "ended by signal " << r_limite.signal;
+  EXPECT_EQ(r_limite.statut, 1);
+  EXPECT_EQ(lignes(r_limite.erreurs),
+            (std::vector<std::string>{"cosinus: trace.txt: File too large",
+                                      "cosinus: standard output: File too large"}));
+  EXPECT_TRUE(lire_fichier(limite->chemin("trace.txt")) == ancien);
+  EXPECT_EQ(entrees(limite->racine()), std::vector<std::string>{"trace.txt"});
+  EXPECT_TRUE(r_limite.sortie == r_normal.sortie.substr(0, LIMITE));
+}
+
+// Runs as an unprivileged user where the tests run as root: root may write anywhere.
+#define SANS_PRIVILEGE_OU_PASSER()                                                                 \
+  if (!sans_privilege)                                                                             \
+  GTEST_SKIP() << "the tests run as root and user " << PERSONNE                                    \
+               << " cannot reach the program or the temporary folder: not covered here"
+
+// A folder the run may not write in, holding a trace.txt it may write: written in place.
+TEST_F(ExecutionComplete, DossierSansDroitDEcritureTraceEcriteSurPlace) {
+  SANS_PRIVILEGE_OU_PASSER();
+  EXPECT_EQ(r_lecture_seule.statut, 0);
+  EXPECT_EQ(r_lecture_seule.erreurs, "");
+  EXPECT_TRUE(lire_fichier(lecture_seule->chemin("trace.txt")) == trace_normale);
+  EXPECT_EQ(entrees(lecture_seule->racine()), std::vector<std::string>{"trace.txt"});
+}
+
+// A trace.txt the run may not write, in a folder it may: not replaced, the failure as
+// when it is opened in place.
+TEST_F(ExecutionComplete, TraceSansDroitDEcritureNonRemplacee) {
+  SANS_PRIVILEGE_OU_PASSER();
+  EXPECT_EQ(r_protege.statut, 1);
+  EXPECT_EQ(lignes(r_protege.erreurs),
+            std::vector<std::string>{"cosinus: trace.txt: Permission denied"});
+  EXPECT_TRUE(lire_fichier(protege->chemin("trace.txt")) == ancien);
+  EXPECT_EQ(entrees(protege->racine()), std::vector<std::string>{"trace.txt"});
+}
+
+// Standard output a pipe left non-blocking, full again and again: the program waits.
+TEST_F(ExecutionComplete, SortieNonBloquanteAttendueEtComplete) {
+  EXPECT_EQ(r_non_bloquant.statut, 0);
+  EXPECT_EQ(r_non_bloquant.erreurs, "");
+  EXPECT_EQ(r_non_bloquant.sortie.size(), r_normal.sortie.size());
+  EXPECT_TRUE(r_non_bloquant.sortie == r_normal.sortie);
+  EXPECT_TRUE(lire_fichier(non_bloquant->chemin("trace.txt")) == trace_normale);
+}
+
+// At a terminal the final read says what it waits for, on standard error only; the
+// other runs, from /dev/null, print nothing there.
+TEST_F(ExecutionComplete, InviteSurErreurStandardAuTerminal) {
+  if (!terminal_ok)
+    GTEST_SKIP() << "no pseudo-terminal can be opened here";
+  EXPECT_EQ(r_terminal.statut, 0);
+  const std::vector<std::string> erreurs = lignes(r_terminal.erreurs);
+  ASSERT_EQ(erreurs.size(), 1u) << r_terminal.erreurs;
+  EXPECT_EQ(erreurs[0].rfind("cosinus: ", 0), 0u) << erreurs[0];
+  EXPECT_NE(erreurs[0].find("Ctrl-D"), std::string::npos) << erreurs[0];
+  EXPECT_TRUE(r_terminal.sortie == r_normal.sortie);
+  EXPECT_EQ(r_normal.erreurs, "");
 }
 
 // Off a terminal the lines go out in large writes, not one write per line, and the
@@ -460,6 +639,8 @@ TEST_P(LectureFinale, UnJetonTermineAvecLeStatutZero) {
   p.ecrire(envois.back());
   EXPECT_EQ(p.attendre(), 0);
   EXPECT_EQ(lignes(lire_fichier(dossier.chemin("trace.txt"))).size(), 93u);
+  // Standard input is a pipe, not a terminal: nothing on standard error.
+  EXPECT_EQ(lire_fichier(sortie + ".stderr"), "");
   std::remove(sortie.c_str());
   std::remove((sortie + ".stderr").c_str());
 }

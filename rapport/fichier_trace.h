@@ -1,0 +1,56 @@
+// The trace file, replaced whole or not at all. The sweep is written into a new file
+// beside the one it replaces, named after it with six more characters
+// ("trace.txt.XXXXXX"), in the same folder and with the earlier file's permission bits
+// (0666 less the umask for a first trace). That file takes the name only once it is
+// complete, flushed, synced and closed; after any failure it is removed and the earlier
+// file is as it was. A name that is a symbolic link is followed to the file it names,
+// and that file is the one replaced, in its own folder (a dangling link gets its target
+// made the same way). Where no file can be made beside it (a folder the run may not
+// write in), where the earlier file may not be written, or where the name is not a
+// regular file (a device, a fifo), the trace is written in place; a fifo is opened
+// without waiting for a reader, so that one without a reader fails like any other file.
+// While the new file exists, a hang-up, interrupt, quit, termination or broken pipe
+// first removes it and then ends the run as that signal would have; only a kill that
+// cannot be caught leaves it behind.
+#ifndef RAPPORT_FICHIER_TRACE_H
+#define RAPPORT_FICHIER_TRACE_H
+
+#include <climits>
+#include <streambuf>
+
+// A stream buffer over the trace: lines go to the system at each flush, and the first
+// failure to open or write is kept with the system's reason; what is given after it is
+// dropped, as a failed stream would.
+class FichierTrace : public std::streambuf {
+public:
+  // Opens the new file beside nom, or nom itself where it is written in place.
+  explicit FichierTrace(const char *nom);
+  FichierTrace(const FichierTrace &) = delete;
+  FichierTrace &operator=(const FichierTrace &) = delete;
+  // A new file that never got its name is removed.
+  ~FichierTrace() override;
+
+  // Writes what is buffered, syncs and closes the file and gives the new file its name.
+  // Returns 0, or the errno of the first failure to open, write, sync, close or rename,
+  // after which a new file is gone and the earlier one untouched.
+  int terminer();
+
+protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+private:
+  // Writes the buffered bytes; false once anything has failed.
+  bool vider();
+  // Keeps the first failure.
+  void noter(int erreur);
+
+  int descripteur_ = -1;
+  int erreur_ = 0;
+  bool remplace_ = false;  // writing into the new file, which takes cible_'s name at the end
+  char cible_[PATH_MAX];   // the file that ends up holding the trace: nom, links followed
+  char nouveau_[PATH_MAX]; // the new file beside it, while remplace_
+  char tampon_[512];
+};
+
+#endif
