@@ -49,7 +49,7 @@ verifier_entree() {
 }
 
 [ "${1-}" != -- ] || shift
-[ $# -ge 2 ] && [ $# -le 3 ] || usage
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then usage; fi
 journal=$1
 trace=$2
 dossier=${3:-.}
@@ -157,27 +157,29 @@ done
 
 # Both pictures are made: rename them into place, the earlier first picture kept as a
 # hard link until the second is in place, to be put back if that fails.
+renommer() {
+  mv -f -T -- "$1" "$2" 2>"$prive/mv.txt"
+}
+pas_renomme() {
+  critique=0
+  echec "cannot rename the new pictures into $dossier ($(tail -n 1 <"$prive/mv.txt")); no picture changed"
+}
 ancienne=
 if [ -e "$dossier_abs/${images[0]}" ]; then
   ln -- "$dossier_abs/${images[0]}" "$cote/ancienne.png" 2>/dev/null ||
-    cp -p -- "$dossier_abs/${images[0]}" "$cote/ancienne.png" ||
+    cp -p -- "$dossier_abs/${images[0]}" "$cote/ancienne.png" 2>/dev/null ||
     echec "cannot keep a copy of $dossier/${images[0]}; no picture changed"
   ancienne=$cote/ancienne.png
 fi
 critique=1
-if mv -f -T -- "$cote/${images[0]}" "$dossier_abs/${images[0]}"; then
-  if ! mv -f -T -- "$cote/${images[1]}" "$dossier_abs/${images[1]}"; then
-    if [ -n "$ancienne" ]; then
-      mv -f -T -- "$ancienne" "$dossier_abs/${images[0]}"
-    else
-      rm -f -- "$dossier_abs/${images[0]}"
-    fi
-    critique=0
-    echec "cannot rename the new pictures into $dossier; no picture changed"
+renommer "$cote/${images[0]}" "$dossier_abs/${images[0]}" || pas_renomme
+if ! renommer "$cote/${images[1]}" "$dossier_abs/${images[1]}"; then
+  if [ -n "$ancienne" ]; then
+    mv -f -T -- "$ancienne" "$dossier_abs/${images[0]}"
+  else
+    rm -f -- "$dossier_abs/${images[0]}"
   fi
-else
-  critique=0
-  echec "cannot rename the new pictures into $dossier; no picture changed"
+  pas_renomme
 fi
 critique=0
 [ -z "$signal_recu" ] || exit "$signal_recu"
