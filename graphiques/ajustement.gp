@@ -30,6 +30,7 @@ EOD
 rouge = "#c0392b"
 bleu = "#2980b9"
 set terminal pngcairo size 1000,750 enhanced font "sans,11"
+set output
 set multiplot title sprintf("cosinus: the kept network over the test sweep (best training error %.4f, mean |estimate - cos x| over %d points %.4f)", \
                             best_trace, nb_points, ecart_moyen)
 set xrange [0:9.2]
@@ -37,8 +38,8 @@ set grid
 set lmargin 12
 set rmargin 4
 
-set origin 0, 0.36
-set size 1, 0.58
+set origin 0, 0.40
+set size 1, 0.54
 set bmargin 1
 set tmargin 1
 set format x ""
@@ -50,13 +51,18 @@ plot "points.dat" using 1:2 with lines lw 2 lc rgb rouge title "network estimate
      $exemples using 1:(cos($1)) with points pt 7 ps 1.3 lc rgb bleu title "training inputs"
 
 set origin 0, 0
-set size 1, 0.38
+set size 1, 0.42
 set tmargin 0.5
 set bmargin 3.5
 set format x "% g"
 set xlabel "x"
 set ylabel "estimate - cos x"
 set autoscale y
+# About five tics whatever the size of the deviations.
+stats "points.dat" using ($2 - $3) nooutput
+etendue = STATS_max - STATS_min
+pas_y = etendue > 2 ? 1 : etendue > 1 ? 0.5 : etendue > 0.4 ? 0.1 : etendue > 0.2 ? 0.05 : 0.02
+set ytics pas_y
 unset key
 plot "points.dat" using 1:($2 - $3) with lines lw 2 lc rgb rouge, \
      0 with lines lw 1 lc rgb "black", \

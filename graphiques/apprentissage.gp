@@ -2,7 +2,8 @@
 # logarithmic scale, with the kept epoch marked. Run by tracer.sh in its temporary folder on
 # the files that lire_journal.awk prepared there:
 #   essai_1.dat, essai_2.dat, ...  "epoch mean" of each attempt;
-#   essais.gp  nb_essais, best_essai[a], garde_essai, garde_epoque, garde_erreur, autres.
+#   essais.gp  nb_essais, best_essai[a], garde_essai, garde_epoque, garde_erreur,
+#              epoque_max, autres.
 # The picture goes to standard output.
 load "essais.gp"
 seuil = 0.01
@@ -13,9 +14,10 @@ couleur(a) = word(couleurs, (a - 1) % words(couleurs) + 1)
 garde = "#b00000"
 
 set terminal pngcairo size 1000,650 enhanced font "sans,11"
+set output
 set title sprintf("cosinus: mean absolute error of each epoch; kept: attempt %d, epoch %d, error %.4f", \
                   garde_essai, garde_epoque, garde_erreur)
-set xlabel "epoch"
+set xlabel "epoch" offset 0, 0.4
 set ylabel "mean absolute error of the epoch"
 set logscale y
 set yrange [0.005:1]
@@ -24,11 +26,17 @@ set grid
 set bmargin 8
 set key outside below center horizontal maxcols 4 width 2 samplen 3 spacing 1.2
 set style textbox opaque noborder
-set label 1 sprintf("kept: epoch %d, error %.4f", garde_epoque, garde_erreur) \
-  at first garde_epoque, first garde_erreur offset -1.5, -1.2 right front tc rgb garde boxed
+# The label of the kept epoch, under it, on the side where it fits.
+texte_garde = sprintf("kept: epoch %d, error %.4f", garde_epoque, garde_erreur)
+cote_garde = garde_epoque > epoque_max / 2 ? -1 : 1
+set label 1 texte_garde at first garde_epoque, first garde_erreur offset 1.5 * cote_garde, -1.2 \
+  front tc rgb garde boxed
+if (cote_garde < 0) { set label 1 right } else { set label 1 left }
 donnees(a) = sprintf("essai_%d.dat", a)
-plot for [autre in autres] donnees(autre + 0) using 1:2 with lines lw 1 lc rgb couleur(autre + 0) \
-       title sprintf("attempt %d, best %.4f", autre + 0, best_essai[autre + 0]), \
+# gnuplot reads the terms of an empty iteration all the same: autre(1) must be a number.
+autre(i) = i <= words(autres) ? int(word(autres, i)) : garde_essai
+plot for [i = 1:words(autres)] donnees(autre(i)) using 1:2 with lines lw 1 lc rgb couleur(autre(i)) \
+       title sprintf("attempt %d, best %.4f", autre(i), best_essai[autre(i)]), \
      donnees(garde_essai) using 1:2 with lines lw 1.5 lc rgb garde \
        title sprintf("attempt %d (kept), best %.4f", garde_essai, best_essai[garde_essai]), \
      seuil with lines dt 2 lw 2 lc rgb "black" title "threshold 0.01", \

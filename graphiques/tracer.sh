@@ -125,7 +125,7 @@ prive=$(mktemp -d 2>/dev/null) ||
   echec "cannot make a temporary folder in ${TMPDIR:-/tmp} (TMPDIR)"
 prive=$(absolu "$prive")
 for f in lire_journal.awk lire_trace.awk apprentissage.gp ajustement.gp; do
-  cat <"$ici/$f" >"$prive/$f" || echec "cannot copy $f into the temporary folder $prive"
+  { cat <"$ici/$f" >"$prive/$f"; } 2>/dev/null || echec "cannot copy $ici/$f into $prive"
 done
 
 # The trace first: the log's check needs its best training error (best.txt).

@@ -89,8 +89,8 @@ ln -- run.log "inj/x';touch PWNED;'.log"
 ln -- trace.txt "l'essai/-trace \$(touch PWNED) \`touch PWNED\`.txt"
 ln -- run.log "-run.log"
 ln -- trace.txt "l'essai/trace.txt"
-# dessiner_noms NAME [--] LOG TRACE FOLDER
-dessiner_noms() {
+# A drawing that must succeed: dessiner NAME [--] LOG TRACE FOLDER
+dessiner() {
   local nom=$1 statut=0 dossier=${*: -1}
   shift
   TMPDIR=$tmp_tracer "$tracer" "$@" >sortie.txt 2>erreurs.txt || statut=$?
@@ -103,9 +103,9 @@ dessiner_noms() {
   tmp_vide "$nom"
   echo "$nom: status $statut"
 }
-dessiner_noms "shell code in the names, after --" -- "inj/x';touch PWNED;'.log" \
+dessiner "shell code in the names, after --" -- "inj/x';touch PWNED;'.log" \
   "l'essai/-trace \$(touch PWNED) \`touch PWNED\`.txt" "-sortie \"q\" ;|&<>*?"
-dessiner_noms "a leading - without --, apostrophes, a line break" "-run.log" "l'essai/trace.txt" \
+dessiner "a leading - without --, apostrophes, a line break" "-run.log" "l'essai/trace.txt" \
   "$(printf "l'essai/out\nligne")"
 
 # A small log and trace that agree (attempt 1 only, best 0.0307), for the cases that do
@@ -115,6 +115,8 @@ premier=$(grep -n -m 1 -E '^1 : [0-9.]+$' run.log | cut -d: -f1)
 { head -n "$premier" run.log; tail -n "+$fin" run.log; } >petit.log
 best1=$(sed -n "${premier}s/^1 : //p" run.log)
 { echo "$best1"; tail -n +2 trace.txt; } >petite_trace.txt
+mkdir un_essai
+dessiner "a log of one attempt" petit.log petite_trace.txt un_essai
 
 # Broken inputs, each made from the real run.
 : >vide
