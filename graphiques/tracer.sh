@@ -6,11 +6,13 @@
 # deviation under it. Both go in FOLDER (default: the current folder), both or neither.
 # Needs gnuplot; installs nothing.
 #
-# No name given here ever reaches a command as text. The inputs are opened by the shell and
-# read on standard input; awk writes plain data files with fixed names in a private
-# temporary folder, and gnuplot runs there on those fixed names, with the numbers awk
-# checked, writing each picture to its standard output, which the shell sends to a file of
-# a private folder beside the final pictures. Both are then renamed into place together.
+# No name given here ever reaches a shell, awk or gnuplot command as text. The inputs are
+# opened by the shell and read on standard input; awk writes plain data files with fixed
+# names in a private temporary folder, and gnuplot runs there on those fixed names, with the
+# numbers awk checked, writing each picture to its standard output, which the shell sends to
+# a file of a private folder beside the final pictures. Both are then renamed into place
+# together. Only mktemp, ln, cp, mv and rm see names, as arguments, made absolute so that
+# none is taken for an option.
 set -euo pipefail
 
 echec() {
@@ -53,14 +55,11 @@ if [ $# -lt 2 ] || [ $# -gt 3 ]; then usage; fi
 journal=$1
 trace=$2
 dossier=${3:-.}
-case ${BASH_SOURCE[0]} in
-*/*) ici=${BASH_SOURCE[0]%/*} ;;
-*) ici=. ;;
-esac
-ici=$(absolu "${ici:-/}")
 
 command -v gnuplot >/dev/null ||
   echec "gnuplot is not installed; on Debian: apt-get install gnuplot-nox"
+# The folder of this script, through any symbolic link: the awk and gnuplot scripts.
+ici=$(dirname -- "$(readlink -f -- "${BASH_SOURCE[0]}")")
 verifier_entree "$journal"
 verifier_entree "$trace"
 [ "$(tail -c 1 <"$trace" | od -An -tx1 | tr -d ' ')" = 0a ] ||
@@ -132,6 +131,7 @@ done
 statut=0
 dans_prive awk -f lire_trace.awk <"$trace" >"$prive/raison.txt" || statut=$?
 [ "$statut" -eq 0 ] || echec "$trace: $(head -n 1 <"$prive/raison.txt")"
+statut=0
 dans_prive awk -f lire_journal.awk <"$journal" >"$prive/raison.txt" || statut=$?
 case $statut in
 0) ;;
