@@ -15,8 +15,12 @@
 # none is taken for an option.
 set -euo pipefail
 
+# Messages go to descriptor 3, a copy of standard error, which stays the terminal's or the
+# caller's even where a command's standard error is sent to a file (a signal's trap may run
+# there).
+exec 3>&2
 echec() {
-  echo "tracer.sh: $*" >&2
+  echo "tracer.sh: $*" >&3
   exit 1
 }
 
@@ -96,24 +100,26 @@ nettoyer() {
   if [ -n "$prive" ]; then rm -rf -- "$prive"; fi
   if [ -n "$cote" ]; then rm -rf -- "$cote"; fi
 }
+# sur_signal NAME STATUS
 sur_signal() {
   if [ "$critique" = 1 ]; then
-    signal_recu=$1
+    signal_recu=$2
   else
-    exit "$1"
+    echo "tracer.sh: stopped by SIG$1; no picture changed" >&3
+    exit "$2"
   fi
 }
 trap nettoyer EXIT
-trap 'sur_signal 129' HUP
-trap 'sur_signal 130' INT
-trap 'sur_signal 143' TERM
+trap 'sur_signal HUP 129' HUP
+trap 'sur_signal INT 130' INT
+trap 'sur_signal TERM 143' TERM
 
 # Runs a command in the private folder, in the background so that a signal stops it at once
 # (its standard input given explicitly, or bash would make it /dev/null);
 # returns its status.
 dans_prive() {
   local statut=0
-  (cd -- "$prive" && exec "$@") <&0 &
+  (cd -- "$prive" && exec "$@") <&0 3>&- &
   enfant=$!
   wait "$enfant" || statut=$?
   enfant=

@@ -267,6 +267,8 @@ for signal in TERM:143 HUP:129; do
     statut=0
     wait "$tracer_pid" || statut=$?
     [ "$statut" -eq "${signal#*:}" ] || echouer "SIG${signal%:*}: status $statut, not ${signal#*:}"
+    [ "$(cat erreurs.txt)" = "tracer.sh: stopped by SIG${signal%:*}; no picture changed" ] ||
+      echouer "SIG${signal%:*}: message: $(cat erreurs.txt)"
     ! kill -0 "$(cat pid)" 2>/dev/null || {
       echouer "SIG${signal%:*}: gnuplot still runs"
       kill "$(cat pid)"
