@@ -126,8 +126,10 @@ dans_prive() {
   return "$statut"
 }
 
-prive=$(mktemp -d 2>/dev/null) ||
+if ! prive=$(mktemp -d 2>/dev/null) || [ ! -d "$prive" ]; then
+  prive=
   echec "cannot make a temporary folder in ${TMPDIR:-/tmp} (TMPDIR)"
+fi
 prive=$(absolu "$prive")
 for f in lire_journal.awk lire_trace.awk apprentissage.gp ajustement.gp; do
   { cat <"$ici/$f" >"$prive/$f"; } 2>/dev/null || echec "cannot copy $ici/$f into $prive"
