@@ -1,42 +1,44 @@
-# The learning curves: the mean absolute error of every epoch, one curve per
-# attempt, on a logarithmic scale, from a run's saved console output.
-#   gnuplot -c graphiques/apprentissage.gp run.log apprentissage.png
-# Only the progress lines "essai : epoque --->  mean best : best" are read.
-if (ARGC < 2) {
-  print "usage: gnuplot -c apprentissage.gp LOG PNG"
-  exit status 2
-}
-journal = ARG1
-sortie = ARG2
+# The learning curves: the mean absolute error of every epoch, one curve per attempt, on a
+# logarithmic scale, with the kept epoch marked. Run by tracer.sh in its temporary folder on
+# the files that lire_journal.awk prepared there:
+#   essai_1.dat, essai_2.dat, ...  "epoch mean" of each attempt;
+#   essais.gp  nb_essais, best_essai[a], garde_essai, garde_epoque, garde_erreur,
+#              epoque_max, autres.
+# The picture goes to standard output.
+load "essais.gp"
 seuil = 0.01
 
-# One pass of awk keeps the progress lines as "epoch mean" in a temporary file, one
-# block per attempt (blocks apart by two empty lines, which gnuplot indexes from 0),
-# and prints the lowest mean of each attempt. gnuplot then reads that file as it is.
-epoques = system("mktemp")
-bests = system(sprintf("awk '$2 == \":\" && $4 == \"--->\" && $6 == \"best\" { " . \
-  "if ($1 != a) { if (a != \"\") printf \"\\n\\n\" > f; a = $1; n++; b[n] = $5 } " . \
-  "print $3, $5 > f; if ($5 < b[n]) b[n] = $5 } " . \
-  "END { for (i = 1; i <= n; i++) printf \"%%s \", b[i] }' f='%s' '%s'", epoques, journal))
-nb_essais = words(bests)
-if (nb_essais == 0) {
-  system(sprintf("rm -f '%s'", epoques))
-  print sprintf("apprentissage.gp: %s holds no progress line", journal)
-  exit status 1
-}
+# The other attempts in light, half-transparent colours; the kept one strong, drawn last.
+couleurs = "#806a9fd0 #8040a070 #80d08a40 #80a070c0 #8050b0b0 #80c07090"
+couleur(a) = word(couleurs, (a - 1) % words(couleurs) + 1)
+garde = "#b00000"
 
-set terminal pngcairo size 1000,600 enhanced font "sans,11"
-set output sortie
-set title "cosinus: mean absolute error of each epoch"
-set xlabel "epoch"
-set ylabel "mean absolute error"
+set terminal pngcairo size 1000,650 enhanced font "sans,11"
+set output
+set title sprintf("cosinus: mean absolute error of each epoch; kept: attempt %d, epoch %d, error %.4f", \
+                  garde_essai, garde_epoque, garde_erreur)
+set xlabel "epoch" offset 0, 0.4
+set ylabel "mean absolute error of the epoch"
 set logscale y
 set yrange [0.005:1]
 set format y "10^{%L}"
 set grid
-set key top right box opaque
-plot for [a = 1:nb_essais] epoques index (a - 1) using 1:2 with lines lw 1 \
-       title sprintf("attempt %d, best %s", a, word(bests, a)), \
-     seuil with lines dt 2 lw 2 lc rgb "black" title "threshold 0.01"
-unset output
-system(sprintf("rm -f '%s'", epoques))
+set bmargin 8
+set key outside below center horizontal maxcols 4 width 2 samplen 3 spacing 1.2
+set style textbox opaque noborder
+# The label of the kept epoch, under it, on the side where it fits.
+texte_garde = sprintf("kept: epoch %d, error %.4f", garde_epoque, garde_erreur)
+cote_garde = garde_epoque > epoque_max / 2 ? -1 : 1
+set label 1 texte_garde at first garde_epoque, first garde_erreur offset 1.5 * cote_garde, -1.2 \
+  front tc rgb garde boxed
+if (cote_garde < 0) { set label 1 right } else { set label 1 left }
+donnees(a) = sprintf("essai_%d.dat", a)
+# gnuplot reads the terms of an empty iteration all the same: autre(1) must be a number.
+autre(i) = i <= words(autres) ? int(word(autres, i)) : garde_essai
+plot for [i = 1:words(autres)] donnees(autre(i)) using 1:2 with lines lw 1 lc rgb couleur(autre(i)) \
+       title sprintf("attempt %d, best %.4f", autre(i), best_essai[autre(i)]), \
+     donnees(garde_essai) using 1:2 with lines lw 1.5 lc rgb garde \
+       title sprintf("attempt %d (kept), best %.4f", garde_essai, best_essai[garde_essai]), \
+     seuil with lines dt 2 lw 2 lc rgb "black" title "threshold 0.01", \
+     "+" using (garde_epoque):(garde_erreur) every ::0::0 with points pt 7 ps 1.6 \
+       lc rgb "black" title "kept epoch"

@@ -1,67 +1,286 @@
 #!/usr/bin/env bash
-# The two pictures from a real run's output, and the bad inputs that must give a
-# clear error, a non-zero status and no picture.
+# The two pictures from one real run's output, and every way tracer.sh promises to fail:
+# a clear one-line message, a non-zero status, the pictures already in the folder left as
+# they were, and nothing left in the temporary folder.
 #   test_graphiques.sh COSINUS TRACER_SH
-set -u
-cosinus=$1
-tracer=$2
-command -v gnuplot >/dev/null || { echo "gnuplot is not installed: test skipped"; exit 77; }
+# Exit status 77 (skipped) where gnuplot is missing.
+set -euo pipefail
+absolu() {
+  case $1 in
+  /*) printf '%s' "$1" ;;
+  *) printf '%s/%s' "$PWD" "$1" ;;
+  esac
+}
+cosinus=$(absolu "$1")
+tracer=$(absolu "$2")
+command -v gnuplot >/dev/null || {
+  echo "gnuplot is not installed: test skipped"
+  exit 77
+}
 
 travail=$(mktemp -d)
-trap 'rm -rf "$travail"' EXIT
+trap 'rm -rf -- "$travail"' EXIT
+cd -- "$travail"
 echecs=0
 echouer() {
   echo "FAILED: $*"
   echecs=$((echecs + 1))
 }
 
-# Width and height of a PNG, read from its IHDR chunk; empty if it is no PNG.
-taille_png() {
-  [ "$(od -An -tx1 -N8 "$1" | tr -d ' \n')" = 89504e470d0a1a0a ] || return 0
-  echo "$(( $(od -An -tu1 -j16 -N4 "$1" | awk '{ print ($1 * 16777216 + $2 * 65536 + $3 * 256 + $4) }') ))x$(( $(od -An -tu1 -j20 -N4 "$1" | awk '{ print ($1 * 16777216 + $2 * 65536 + $3 * 256 + $4) }') ))"
+# The TMPDIR of every call of tracer.sh: it must be empty after each.
+tmp_tracer=$travail/tmp
+mkdir tmp
+tmp_vide() {
+  [ -z "$(contenu tmp)" ] || {
+    echouer "$1: left in TMPDIR: $(contenu tmp)"
+    rm -rf tmp/* tmp/.[!.]*
+  }
 }
 
-(cd "$travail" && "$cosinus" </dev/null >run.log) || echouer "cosinus did not run"
+# Width and height of a PNG, read from its IHDR chunk; empty if it is no PNG.
+taille_png() {
+  [ "$(od -An -tx1 -N8 <"$1" | tr -d ' \n')" = 89504e470d0a1a0a ] || return 0
+  od -An -tu1 -j16 -N8 <"$1" | awk '{ printf "%dx%d", (($1 * 256 + $2) * 256 + $3) * 256 + $4,
+                                                      (($5 * 256 + $6) * 256 + $7) * 256 + $8 }'
+}
 
-mkdir "$travail/images"
-if "$tracer" "$travail/run.log" "$travail/trace.txt" "$travail/images" >/dev/null; then
-  for image in apprentissage ajustement; do
-    taille=$(taille_png "$travail/images/$image.png")
-    [ "$taille" = 1000x600 ] || echouer "$image.png is not a 1000x600 PNG (${taille:-no PNG})"
+# The names in a folder, sorted, on one line.
+contenu() {
+  (cd -- "$1" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')
+}
+
+# The names, sizes and contents of everything in a folder, the contents of a file, or what
+# the name is otherwise.
+etat() {
+  if [ -d "$1" ]; then
+    (cd -- "$1" && find . -printf '%p %y %s\n' | LC_ALL=C sort && find . -type f -exec cksum {} + | LC_ALL=C sort)
+  elif [ -f "$1" ]; then
+    cksum <"$1"
+  elif [ -e "$1" ]; then
+    stat -c %F -- "$1"
+  else
+    echo absent
+  fi
+}
+
+# One real run, shared by every case.
+"$cosinus" </dev/null >run.log || echouer "cosinus did not run"
+
+# A good drawing of the real run: the earlier pictures of the failure cases.
+mkdir bonnes
+if TMPDIR=$tmp_tracer "$tracer" run.log trace.txt bonnes >sortie.txt 2>erreurs.txt; then
+  for image in apprentissage:1000x650 ajustement:1000x750; do
+    taille=$(taille_png "bonnes/${image%:*}.png")
+    [ "$taille" = "${image#*:}" ] || echouer "${image%:*}.png is not a ${image#*:} PNG (${taille:-no PNG})"
   done
+  [ "$(cat sortie.txt)" = "$(printf 'bonnes/apprentissage.png\nbonnes/ajustement.png')" ] ||
+    echouer "tracer.sh did not name the two pictures it made: $(cat sortie.txt)"
+  [ "$(contenu bonnes)" = "ajustement.png apprentissage.png " ] ||
+    echouer "tracer.sh left more than the two pictures: $(contenu bonnes)"
 else
-  echouer "tracer.sh failed on a real run"
+  echouer "tracer.sh failed on a real run: $(cat erreurs.txt)"
 fi
+tmp_vide "real run"
 
-# A fake PATH without gnuplot, holding only the tools tracer.sh calls.
-sans_gnuplot=$travail/sans_gnuplot
-mkdir "$sans_gnuplot"
-for outil in bash grep head rm; do ln -s "$(command -v "$outil")" "$sans_gnuplot/$outil"; done
+# Names that a shell or gnuplot would take for code or options: each input and the folder
+# under such names, drawn for real, as relative names from the current folder.
+mkdir -- inj "l'essai" "-sortie \"q\" ;|&<>*?" "$(printf "l'essai/out\nligne")"
+ln -- run.log "inj/x';touch PWNED;'.log"
+ln -- trace.txt "l'essai/-trace \$(touch PWNED) \`touch PWNED\`.txt"
+ln -- run.log "-run.log"
+ln -- trace.txt "l'essai/trace.txt"
+# A drawing that must succeed: dessiner NAME [--] LOG TRACE FOLDER
+dessiner() {
+  local nom=$1 statut=0 dossier=${*: -1}
+  shift
+  TMPDIR=$tmp_tracer "$tracer" "$@" >sortie.txt 2>erreurs.txt || statut=$?
+  [ "$statut" -eq 0 ] || echouer "$nom: status $statut: $(cat erreurs.txt)"
+  for image in apprentissage ajustement; do
+    [ -n "$(taille_png "$dossier/$image.png")" ] || echouer "$nom: no $image.png in $dossier"
+  done
+  [ "$(contenu "$dossier")" = "ajustement.png apprentissage.png " ] || echouer "$nom: more than the two pictures in $dossier: $(contenu "$dossier")"
+  [ -z "$(find . -name 'PWNED*')" ] || echouer "$nom: a name ran a command"
+  tmp_vide "$nom"
+  echo "$nom: status $statut"
+}
+dessiner "shell code in the names, after --" -- "inj/x';touch PWNED;'.log" \
+  "l'essai/-trace \$(touch PWNED) \`touch PWNED\`.txt" "-sortie \"q\" ;|&<>*?"
+dessiner "a leading - without --, apostrophes, a line break" "-run.log" "l'essai/trace.txt" \
+  "$(printf "l'essai/out\nligne")"
 
-: >"$travail/vide"
-printf '0.5\n0.25\n' >"$travail/sans_points"
+# A small log and trace that agree (attempt 1 only, best 0.0307), for the cases that do
+# not draw for real.
+fin=$(grep -n -m 1 '^fin$' run.log | cut -d: -f1)
+premier=$(grep -n -m 1 -E '^1 : [0-9.]+$' run.log | cut -d: -f1)
+{ head -n "$premier" run.log; tail -n "+$fin" run.log; } >petit.log
+best1=$(sed -n "${premier}s/^1 : //p" run.log)
+{ echo "$best1"; tail -n +2 trace.txt; } >petite_trace.txt
+mkdir un_essai
+dessiner "a log of one attempt" petit.log petite_trace.txt un_essai
+
+# Broken inputs, each made from the real run.
+: >vide
+mkdir dossier.log
+head -c 1500 trace.txt >trace_coupee.txt
+head -n 50 trace.txt >trace_50_lignes.txt
+head -c -1 trace.txt >trace_sans_saut.txt
+{ cat trace.txt; echo 0.5; } >trace_longue.txt
+{ head -n 92 trace.txt; echo 0.0942782; } >trace_moyenne_fausse.txt
+{ head -n 45 trace.txt; sed -n 47,93p trace.txt; } >trace_trouee.txt
+{ echo 0.0250000; tail -n +2 trace.txt; } >trace_autre_run.txt
+head -n 300000 run.log >journal_coupe.log
+cat run.log run.log >deux_runs.log
+{ head -n 250000 run.log; tail -n +2 run.log; } >run_repris.log
+# Attempts 1 to 3 of the run, then its end: best 0.0307, not the trace's.
+trois=$(grep -n -m 1 -E '^3 : [0-9.]+$' run.log | cut -d: -f1)
+{ head -n "$trois" run.log; tail -n "+$fin" run.log; } >trois_essais.log
+sed '5s/ best : .*/ best : 0.0001/' run.log >best_faux.log
+: >fichier_sortie
+mkdir image_dossier image_dossier/apprentissage.png
+# A fake gnuplot, whose n-th call does what FAUX_MODE says (the others write a small PNG).
+mkdir faux
+gnuplot -e 'set terminal pngcairo size 20,20; unset border; unset tics; plot 1 notitle' >petite.png 2>/dev/null
+cat >faux/gnuplot <<'FAUX'
+#!/usr/bin/env bash
+n=$(($(cat "$FAUX_COMPTE" 2>/dev/null || echo 0) + 1))
+echo "$n" >"$FAUX_COMPTE"
+case $FAUX_MODE:$n in
+echec1:1 | echec2:2) echo "gnuplot: line 1: fake failure" >&2; exit 1 ;;
+partiel2:2) head -c 200 "$FAUX_PNG"; exit 1 ;;
+vide2:2) exit 0 ;;
+texte2:2) echo "not a picture"; exit 0 ;;
+piege2:2) cat "$FAUX_PNG"; rm -f "$FAUX_DOSSIER/ajustement.png"; mkdir "$FAUX_DOSSIER/ajustement.png"; exit 0 ;;
+lent:1) head -c 200 "$FAUX_PNG"; echo $$ >"$FAUX_PID"; exec sleep 30 ;;
+*) cat "$FAUX_PNG" ;;
+esac
+FAUX
+chmod +x faux/gnuplot
+export FAUX_COMPTE=$travail/compte FAUX_PNG=$travail/petite.png FAUX_PID=$travail/pid
+
+# A PATH without gnuplot, holding only the tools that tracer.sh calls before it looks.
+mkdir sans_gnuplot
+ln -s "$(command -v bash)" sans_gnuplot/bash
+
+# Each case: name | what the message must say (extended regex) | log | trace | folder | mode.
+# Folder "anciennes": a fresh one holding the good pictures, which must stay as they were;
+# "vide": a fresh empty one, which must stay empty; otherwise a name, which must not change.
+# Mode: reel (the real gnuplot), faux:MODE (the fake one), sans_gnuplot, tmpdir (TMPDIR
+# unusable).
 n=0
-# case: name | log | trace | PATH
-while IFS='|' read -r nom journal trace chemin; do
+while IFS='|' read -r nom motif journal trace dossier mode; do
   n=$((n + 1))
-  sortie=$travail/cas$n
-  mkdir "$sortie"
-  PATH=$chemin "$tracer" "$journal" "$trace" "$sortie" >/dev/null 2>"$sortie.err"
-  statut=$?
+  sorte=$dossier
+  case $sorte in
+  anciennes) dossier=cas$n && mkdir "$dossier" && cp -p bonnes/*.png "$dossier" ;;
+  vide) dossier=cas$n && mkdir "$dossier" ;;
+  esac
+  avant=$(etat "$dossier")
+  chemin=$PATH
+  tmpdir=$tmp_tracer
+  rm -f compte
+  case $mode in
+  faux:*) chemin=$travail/faux:$PATH && export FAUX_MODE=${mode#faux:} FAUX_DOSSIER=$travail/$dossier ;;
+  sans_gnuplot) chemin=$travail/sans_gnuplot ;;
+  tmpdir) tmpdir=$travail/absent ;;
+  esac
+  statut=0
+  PATH=$chemin TMPDIR=$tmpdir "$tracer" "$journal" "$trace" "$dossier" >sortie.txt 2>erreurs.txt ||
+    statut=$?
+  message=$(cat erreurs.txt)
   [ "$statut" -ne 0 ] || echouer "$nom: status 0"
-  [ -s "$sortie.err" ] || echouer "$nom: no message"
-  [ -z "$(ls -A "$sortie")" ] || echouer "$nom: left $(ls "$sortie")"
-  echo "$nom: status $statut: $(cat "$sortie.err")"
+  [ "$(wc -l <erreurs.txt)" -eq 1 ] || echouer "$nom: not one line of message: $message"
+  grep -q -E -e "^tracer.sh: .*($motif)" erreurs.txt || echouer "$nom: the message does not say /$motif/: $message"
+  [ ! -s sortie.txt ] || echouer "$nom: named pictures: $(cat sortie.txt)"
+  if [ "$mode:$sorte" = faux:piege2:anciennes ]; then
+    # The second rename failed: the earlier first picture is put back.
+    cmp -s bonnes/apprentissage.png "$dossier/apprentissage.png" ||
+      echouer "$nom: apprentissage.png is not the earlier one"
+    [ "$(contenu "$dossier")" = "ajustement.png apprentissage.png " ] ||
+      echouer "$nom: left $(contenu "$dossier")"
+  elif [ "$mode" = faux:piege2 ]; then
+    # The same without an earlier picture: the new first one is taken away.
+    [ "$(contenu "$dossier")" = "ajustement.png " ] || echouer "$nom: left $(contenu "$dossier")"
+  else
+    [ "$(etat "$dossier")" = "$avant" ] || echouer "$nom: $dossier changed: $(etat "$dossier" | tr '\n' ' ')"
+  fi
+  tmp_vide "$nom"
+  echo "$nom: status $statut: $message"
 done <<CAS
-missing log|$travail/absent.log|$travail/trace.txt|$PATH
-missing trace|$travail/run.log|$travail/absent.txt|$PATH
-empty log|$travail/vide|$travail/trace.txt|$PATH
-empty trace|$travail/run.log|$travail/vide|$PATH
-log without a progress line|$travail/trace.txt|$travail/trace.txt|$PATH
-trace without a point line|$travail/run.log|$travail/sans_points|$PATH
-console output given as the trace|$travail/run.log|$travail/run.log|$PATH
-gnuplot not installed|$travail/run.log|$travail/trace.txt|$sans_gnuplot
+missing log|absent.log: no such file|absent.log|trace.txt|anciennes|reel
+missing log, a leading -|-absent.log: no such file|-absent.log|trace.txt|anciennes|reel
+missing log, an apostrophe|l'absent.log: no such file|l'absent.log|trace.txt|anciennes|reel
+missing trace|absent.txt: no such file|run.log|absent.txt|anciennes|reel
+folder as the log|dossier.log is a folder|dossier.log|trace.txt|anciennes|reel
+/dev/null as the log|/dev/null is not a regular file|/dev/null|trace.txt|anciennes|reel
+/dev/null as the trace|/dev/null is not a regular file|run.log|/dev/null|anciennes|reel
+empty log|vide is empty|vide|trace.txt|anciennes|reel
+empty trace|vide is empty|run.log|vide|anciennes|reel
+trace given as the log|trace.txt: line 1 is not the banner|trace.txt|trace.txt|anciennes|reel
+log given as the trace|run.log: line 1 is not a number|run.log|run.log|anciennes|reel
+trace cut in a line|trace_coupee.txt does not end with a line break|run.log|trace_coupee.txt|anciennes|reel
+trace cut after a line|trace_50_lignes.txt: ends after 49 point lines of 90|run.log|trace_50_lignes.txt|anciennes|reel
+trace without its last line break|trace_sans_saut.txt does not end with a line break|run.log|trace_sans_saut.txt|anciennes|reel
+trace with a line more|trace_longue.txt: line 94 comes after the mean|run.log|trace_longue.txt|anciennes|reel
+trace with a point missing|trace_trouee.txt: line 46: abscissa 4.6 where the sweep has 4.5|run.log|trace_trouee.txt|anciennes|reel
+trace whose mean is not its sum / 90|trace_moyenne_fausse.txt: the mean of the deviations 0.0942782|run.log|trace_moyenne_fausse.txt|anciennes|reel
+log cut short|journal_coupe.log: ends at line 300000, during attempt 3, before "fin"|journal_coupe.log|trace.txt|anciennes|reel
+two whole runs in one log|deux_runs.log: holds more than one run: a second banner|deux_runs.log|trace.txt|anciennes|reel
+a cut run and a run without its banner|run_repris.log: holds more than one run: attempt 1 starts again|run_repris.log|trace.txt|anciennes|reel
+a best that is not the lowest mean|best_faux.log: line 5: best 0.0001 is not the lowest mean|best_faux.log|trace.txt|anciennes|reel
+log and trace of different runs|trois_essais.log and trace.txt come from different runs: the log's best training error is 0.0307 and the trace's is 0.0180292|trois_essais.log|trace.txt|anciennes|reel
+trace of another run|run.log and trace_autre_run.txt come from different runs|run.log|trace_autre_run.txt|anciennes|reel
+missing folder|absent: no such folder|petit.log|petite_trace.txt|absent|reel
+a file as the folder|fichier_sortie is not a folder|petit.log|petite_trace.txt|fichier_sortie|reel
+/dev/null as the folder|/dev/null is not a folder|petit.log|petite_trace.txt|/dev/null|reel
+a folder where a picture goes|image_dossier/apprentissage.png is not a regular file|petit.log|petite_trace.txt|image_dossier|reel
+unusable TMPDIR|cannot make a temporary folder in $travail/absent|petit.log|petite_trace.txt|anciennes|tmpdir
+gnuplot not installed|gnuplot is not installed|petit.log|petite_trace.txt|anciennes|sans_gnuplot
+gnuplot failing on the first picture|gnuplot failed on apprentissage.gp \(gnuplot: line 1: fake failure\)|petit.log|petite_trace.txt|anciennes|faux:echec1
+gnuplot failing on the second picture|gnuplot failed on ajustement.gp \(gnuplot: line 1: fake failure\); no picture changed|petit.log|petite_trace.txt|anciennes|faux:echec2
+gnuplot failing on the second picture, no earlier ones|gnuplot failed on ajustement.gp|petit.log|petite_trace.txt|vide|faux:echec2
+gnuplot failing after part of the second picture|gnuplot failed on ajustement.gp \(status 1\)|petit.log|petite_trace.txt|anciennes|faux:partiel2
+gnuplot writing nothing for the second picture|gnuplot wrote no PNG for ajustement.png|petit.log|petite_trace.txt|anciennes|faux:vide2
+gnuplot writing text for the second picture|gnuplot wrote no PNG for ajustement.png|petit.log|petite_trace.txt|anciennes|faux:texte2
+second picture that cannot be renamed in|cannot rename the new pictures|petit.log|petite_trace.txt|anciennes|faux:piege2
+second picture that cannot be renamed in, no earlier ones|cannot rename the new pictures|petit.log|petite_trace.txt|vide|faux:piege2
 CAS
+
+# A signal while gnuplot draws: tracer.sh stops it at once, leaves the earlier pictures and
+# nothing else, and exits with 128 + the signal's number.
+for signal in TERM:143 HUP:129; do
+  n=$((n + 1))
+  statut=
+  dossier=cas$n
+  mkdir "$dossier"
+  cp -p bonnes/*.png "$dossier"
+  avant=$(etat "$dossier")
+  rm -f compte pid
+  PATH=$travail/faux:$PATH FAUX_MODE=lent TMPDIR=$tmp_tracer \
+    "$tracer" petit.log petite_trace.txt "$dossier" >/dev/null 2>erreurs.txt &
+  tracer_pid=$!
+  for _ in $(seq 100); do [ -s pid ] && break; sleep 0.1; done
+  if [ -s pid ]; then
+    kill -s "${signal%:*}" "$tracer_pid"
+    # It must stop gnuplot rather than wait for it (the fake one sleeps 30 s).
+    for _ in $(seq 100); do kill -0 "$tracer_pid" 2>/dev/null || break; sleep 0.1; done
+    ! kill -0 "$tracer_pid" 2>/dev/null || echouer "SIG${signal%:*}: tracer.sh still runs 10 s later"
+    statut=0
+    wait "$tracer_pid" || statut=$?
+    [ "$statut" -eq "${signal#*:}" ] || echouer "SIG${signal%:*}: status $statut, not ${signal#*:}"
+    [ "$(cat erreurs.txt)" = "tracer.sh: stopped by SIG${signal%:*}; no picture changed" ] ||
+      echouer "SIG${signal%:*}: message: $(cat erreurs.txt)"
+    ! kill -0 "$(cat pid)" 2>/dev/null || {
+      echouer "SIG${signal%:*}: gnuplot still runs"
+      kill "$(cat pid)"
+    }
+  else
+    echouer "SIG${signal%:*}: the fake gnuplot did not start: $(cat erreurs.txt)"
+    wait "$tracer_pid" || true
+  fi
+  [ "$(etat "$dossier")" = "$avant" ] || echouer "SIG${signal%:*}: $dossier changed: $(contenu "$dossier")"
+  tmp_vide "SIG${signal%:*}"
+  echo "SIG${signal%:*} while drawing: status ${statut:-none}"
+done
 
 [ "$echecs" -eq 0 ] && echo "all picture checks passed"
 [ "$echecs" -eq 0 ]
