@@ -2,6 +2,7 @@
 
 #include "apprentissage/exemples.h"
 #include "rapport/console.h"
+#include "reseau/noyau.h"
 #include "reseau/propagation.h"
 #include "reseau/retropropagation.h"
 
@@ -63,6 +64,17 @@ double epoque_apprentissage(Reseau *Un_Reseau) {
   return erreur_moyenne / static_cast<double>(NB_EXEMPLES);
 }
 
+double epoque_par_noyau(Reseau *Un_Reseau) {
+  const double somme = epoque_noyau(Un_Reseau, X, Y, NB_EXEMPLES);
+  // The same rate rule as epoque_apprentissage, coded apart from it: that epoch is
+  // the reference the kernel is tested against.
+  Un_Reseau->eta = Un_Reseau->eta - ETA_PAS;
+  if (Un_Reseau->eta < ETA_PLANCHER) {
+    Un_Reseau->eta = ETA_PLANCHER;
+  }
+  return somme / static_cast<double>(NB_EXEMPLES);
+}
+
 // Copies a literal without its terminating zero; returns the end.
 template <int N> static char *ecrire_texte(char *p, const char (&texte)[N]) {
   std::memcpy(p, texte, N - 1);
@@ -98,7 +110,7 @@ double apprentissage(Reseau *Un_Reseau, Reseau *best_reseau) {
     fini = 0;
     while (!fini && epoque < NB_EPOQUES) {
       epoque++;
-      const double erreur_moyenne = epoque_apprentissage(Un_Reseau);
+      const double erreur_moyenne = epoque_par_noyau(Un_Reseau);
       if (erreur_moyenne < best_erreur) {
         std::memcpy(best_reseau, Un_Reseau, sizeof(Reseau));
         best_erreur = erreur_moyenne;
