@@ -199,7 +199,7 @@ std::string ecart(const Reseau &depart, const double x[], const double y[], int 
       noter(ref, c);
     const std::string ou = "epoch " + std::to_string(n) + ": ";
     if (!meme_valeur(somme_noyau, somme_ref))
-      return ou + "sum " + std::to_string(somme_noyau) + " instead of " + std::to_string(somme_ref);
+      return ou + "sum " + en_hexa(somme_noyau) + " instead of " + en_hexa(somme_ref);
     const std::string champ = premiere_difference(noyau, ref);
     if (!champ.empty())
       return ou + champ;
