@@ -60,10 +60,6 @@ __m256d derivee4(__m256d y) {
   return _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), y), y);
 }
 
-double sigmoide1(double s) {
-  return 1.0 / (exp(-s) + 1.0);
-}
-
 // One online step on input x, target y; keeps its trace in t when TRACE.
 // Returns erreur_totale.
 template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace &t) {
@@ -110,7 +106,8 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
   double somme3 = 0.0;
   for (int j = 0; j < NB_C2; j++)
     somme3 = produits3[j] + somme3;
-  const double sortie3 = sigmoide1(somme3);
+  // The output's sigmoid through exp4 as well, in lane 0: no call, no spill.
+  const double sortie3 = _mm256_cvtsd_f64(sigmoide4(_mm256_set1_pd(somme3)));
   const double erreur = y - sortie3;
   const double erreur_totale = 0.0 + erreur;
   const double derivee3 = (1.0 - sortie3) * sortie3;
@@ -303,5 +300,5 @@ void sigmoides_noyau_avx2(Reseau *r) {
   for (int v = 0; v < V2; v++)
     _mm256_store_pd(lanes + 4 * v, sigmoide4(_mm256_load_pd(lanes + 4 * v)));
   vers_record(r->sortie2, lanes, NB_C2);
-  r->sortie3[1] = sigmoide1(r->somme3[1]);
+  r->sortie3[1] = _mm256_cvtsd_f64(sigmoide4(_mm256_set1_pd(r->somme3[1])));
 }
