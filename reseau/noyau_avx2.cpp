@@ -4,7 +4,7 @@
 // does what the scalar step does for its unit, operation for operation: every
 // weighted sum still adds its terms one sending unit at a time from 0.0 up, only
 // several such sums advance side by side. Multiplies and adds stay separate (no
-// FMA); the sigmoids of the hidden layers take exp4, the output's the scalar exp.
+// FMA); every sigmoid takes exp4, the output's in one lane of its own vector.
 //
 // The weights between the hidden layers are kept twice for the epoch: by rows of
 // hidden-1 units (lanes over j) for the forward sums, and by rows of hidden-2 units
@@ -42,7 +42,7 @@ struct alignas(32) Trace {
   double somme3, sortie3, erreur, erreur_totale, derivee3, delta3;
 };
 
-// Lanes that hold a unit: all ones there, zero in the spare lanes.
+// Lanes 0 to nb - 1 all ones, the others zero: the lanes of a vector that hold a unit.
 __m256d masque_lanes(int nb) {
   return _mm256_castsi256_pd(
       _mm256_cmpgt_epi64(_mm256_set1_epi64x(nb), _mm256_setr_epi64x(0, 1, 2, 3)));
