@@ -8,15 +8,11 @@
 
 namespace {
 
-// The weights of the epoch, indexed as in the record (index 0 unused). The weights
-// between the hidden layers are kept twice, once by hidden-1 unit for the forward
-// sums and once by hidden-2 unit for what layer 2 sends back, so that both run along
-// memory; both copies receive the same change and stay equal.
+// The weights of the epoch, indexed as in the record (index 0 unused).
 struct Poids {
-  double M[NB_C1 + 1];             // M[i]: weight from the input to hidden-1 unit i
-  double W[NB_C1 + 1][NB_C2 + 1];  // W[i][j]: from hidden-1 unit i to hidden-2 unit j
-  double WT[NB_C2 + 1][NB_C1 + 1]; // WT[j][i] = W[i][j]
-  double Z[NB_C2 + 1];             // Z[j]: from hidden-2 unit j to the output
+  double M[NB_C1 + 1];            // M[i]: weight from the input to hidden-1 unit i
+  double W[NB_C1 + 1][NB_C2 + 1]; // W[i][j]: from hidden-1 unit i to hidden-2 unit j
+  double Z[NB_C2 + 1];            // Z[j]: from hidden-2 unit j to the output
 };
 
 double sigmoide_locale(double s) {
@@ -35,13 +31,13 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Resea
     somme1[i] = (p.M[i] * x) + 0.0;
   for (int i = 1; i <= NB_C1; i++)
     sortie1[i] = sigmoide_locale(somme1[i]);
-  // The fifteen sums of layer 2 advance side by side, each adding over i from 1 up.
   double somme2[NB_C2 + 1], sortie2[NB_C2 + 1];
-  for (int j = 1; j <= NB_C2; j++)
-    somme2[j] = 0.0;
-  for (int i = 1; i <= NB_C1; i++)
-    for (int j = 1; j <= NB_C2; j++)
-      somme2[j] = (p.W[i][j] * sortie1[i]) + somme2[j];
+  for (int j = 1; j <= NB_C2; j++) {
+    double s = 0.0;
+    for (int i = 1; i <= NB_C1; i++)
+      s = (p.W[i][j] * sortie1[i]) + s;
+    somme2[j] = s;
+  }
   for (int j = 1; j <= NB_C2; j++)
     sortie2[j] = sigmoide_locale(somme2[j]);
   if (TRACE) {
@@ -81,24 +77,19 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Resea
       r->delta2[j] = delta2[j];
     }
   }
-  // Each somme_retour1[i] adds its terms over j from 1 up.
+  // For each i, what layer 2 sends back adds over j from 1 up, through W[i][j]
+  // before its change; both run along the row W[i].
   double somme_retour1[NB_C1 + 1];
-  for (int i = 1; i <= NB_C1; i++)
-    somme_retour1[i] = 0.0;
-  double facteur1[NB_C1 + 1];
-  for (int i = 1; i <= NB_C1; i++)
-    facteur1[i] = eta * sortie1[i];
-  for (int j = 1; j <= NB_C2; j++) {
-    for (int i = 1; i <= NB_C1; i++) {
-      const double retour2 = p.WT[j][i] * delta2[j];
-      somme_retour1[i] = somme_retour1[i] + retour2;
-      p.WT[j][i] = p.WT[j][i] + facteur1[i] * delta2[j];
+  for (int i = 1; i <= NB_C1; i++) {
+    double s = 0.0;
+    for (int j = 1; j <= NB_C2; j++) {
+      const double retour2 = p.W[i][j] * delta2[j];
+      s = s + retour2;
       if (TRACE)
         r->retour2[j][i] = retour2;
     }
-  }
-  for (int i = 1; i <= NB_C1; i++) {
-    const double facteur = facteur1[i];
+    somme_retour1[i] = s;
+    const double facteur = eta * sortie1[i];
     for (int j = 1; j <= NB_C2; j++) {
       const double delta_W = facteur * delta2[j];
       p.W[i][j] = p.W[i][j] + delta_W;
@@ -144,10 +135,8 @@ double epoque_noyau_portable(Reseau *r, const double x[], const double y[], int 
   for (int i = 1; i <= NB_C1; i++)
     p.M[i] = r->M[1][i];
   for (int i = 1; i <= NB_C1; i++)
-    for (int j = 1; j <= NB_C2; j++) {
+    for (int j = 1; j <= NB_C2; j++)
       p.W[i][j] = r->W[i][j];
-      p.WT[j][i] = r->W[i][j];
-    }
   for (int j = 1; j <= NB_C2; j++)
     p.Z[j] = r->Z[j][1];
   const double eta = r->eta;
