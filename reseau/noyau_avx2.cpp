@@ -190,12 +190,10 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
   return erreur_totale;
 }
 
-// Lanes 0 to nb - 1 of a vector row, into elements 1 to nb of a record row; masked
-// stores leave element 0 and whatever follows the row alone.
+// Lanes 0 to nb - 1 of a vector row, into elements 1 to nb of a record row.
 void vers_record(double *ligne, const double *lanes, int nb) {
-  for (int n = 0; n < nb; n += 4)
-    _mm256_maskstore_pd(ligne + 1 + n, _mm256_castpd_si256(masque_lanes(nb - n)),
-                        _mm256_loadu_pd(lanes + n));
+  for (int n = 1; n <= nb; n++)
+    ligne[n] = lanes[n - 1];
 }
 
 void ecrire_trace(Reseau *r, const Trace &t) {
@@ -225,12 +223,10 @@ void ecrire_trace(Reseau *r, const Trace &t) {
   vers_record(r->delta1, t.delta1, NB_C1);
 }
 
-// Unit n of a record row into lane n - 1; spare lanes 0.0 (masked loads read nothing
-// beyond the row).
+// Unit n of a record row into lane n - 1; spare lanes 0.0.
 void vers_lanes(double *lanes, int nb_lanes, const double *ligne, int nb) {
-  for (int n = 0; n < nb_lanes; n += 4)
-    _mm256_storeu_pd(lanes + n,
-                     _mm256_maskload_pd(ligne + 1 + n, _mm256_castpd_si256(masque_lanes(nb - n))));
+  for (int n = 0; n < nb_lanes; n++)
+    lanes[n] = n < nb ? ligne[n + 1] : 0.0;
 }
 
 void charger_poids(Poids &p, const Reseau *r) {
