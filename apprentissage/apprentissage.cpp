@@ -3,6 +3,7 @@
 #include "apprentissage/essais_paralleles.h"
 #include "apprentissage/exemples.h"
 #include "rapport/console.h"
+#include "reseau/noyau.h"
 #include "reseau/propagation.h"
 #include "reseau/retropropagation.h"
 
@@ -60,6 +61,12 @@ double epoque_apprentissage(Reseau *Un_Reseau) {
   }
   baisser_taux(Un_Reseau);
   return erreur_moyenne / static_cast<double>(NB_EXEMPLES);
+}
+
+double epoque_par_noyau(Reseau *Un_Reseau) {
+  const double somme = epoque_noyau(Un_Reseau, X, Y, NB_EXEMPLES);
+  baisser_taux(Un_Reseau);
+  return somme / static_cast<double>(NB_EXEMPLES);
 }
 
 // Copies a literal without its terminating zero; returns the end.

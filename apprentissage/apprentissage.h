@@ -27,6 +27,10 @@ void baisser_taux(Reseau *r);
 // and every trace field; returns the mean of the 17 absolute errors.
 double epoque_apprentissage(Reseau *Un_Reseau);
 
+// The same epoch, byte for byte in the record and the result, through the fused
+// kernel epoque_noyau (reseau/noyau.h): what training runs.
+double epoque_par_noyau(Reseau *Un_Reseau);
+
 // The progress line of an epoch on std::cout: "essai : epoque --->  mean best : best".
 void affiche_progression(int essai, int epoque, double erreur_moyenne, double best_erreur);
 

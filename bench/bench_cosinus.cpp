@@ -1,6 +1,9 @@
-// Costs of the hot path, in one run: the 26 sigmoids of a forward pass (the floor of
-// a step), one online training step, one whole epoch with its progress line, the
-// progress line alone to a file, one console number by three formatters, the
+// Costs of the hot path, in one run, for the readable routines (the reference) and for
+// each version of the fused epoch this machine can run, side by side: the 26 sigmoids
+// of a forward pass (the floor of a step), one online training step, and one whole
+// epoch with its progress line. A step of a fused version is an epoch of one sample,
+// so it also pays for taking the weights out of the record and putting them back.
+// Then the progress line alone to a file, one console number by three formatters, the
 // platform's exp on four inputs, by four calls and by the 4-lane exp, and one epoch of
 // four attempts, in the lanes of one vector or one after the other.
 #include "apprentissage/apprentissage.h"
@@ -10,6 +13,7 @@
 #include "reseau/exp4_lot.h"
 #include "reseau/noyau.h"
 #include "reseau/noyau_essais.h"
+#include "reseau/noyau_versions.h"
 #include "reseau/propagation.h"
 #include "reseau/reseau.h"
 #include "reseau/retropropagation.h"
@@ -38,10 +42,18 @@ static Reseau reseau_entraine(int essai = 1) {
   return r;
 }
 
-static void sigmoides(benchmark::State &etat) {
+using Epoque = double (*)(Reseau *, const double[], const double[], int);
+
+// A record after one forward pass on sample 9.
+static Reseau reseau_propage() {
   Reseau r = reseau_entraine();
   r.entree[1] = X[9];
   propagation(&r);
+  return r;
+}
+
+static void sigmoides(benchmark::State &etat) {
+  Reseau r = reseau_propage();
   double sommes[NB_C1 + NB_C2 + NB_SORTIES];
   int n = 0;
   for (int i = 1; i <= NB_C1; i++)
@@ -58,6 +70,20 @@ static void sigmoides(benchmark::State &etat) {
   }
 }
 BENCHMARK(sigmoides);
+
+static void sigmoides_avx2(benchmark::State &etat) {
+  if (!noyau_avx2_possible()) {
+    etat.SkipWithError("AVX2, FMA or an exact exp4 is missing here");
+    return;
+  }
+  Reseau r = reseau_propage();
+  for (auto _ : etat) {
+    sigmoides_noyau_avx2(&r);
+    benchmark::DoNotOptimize(r.sortie3[1]);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(sigmoides_avx2);
 
 static void pas(benchmark::State &etat) {
   Reseau r = reseau_entraine();
@@ -76,7 +102,26 @@ static void pas(benchmark::State &etat) {
 }
 BENCHMARK(pas);
 
-static void epoque(benchmark::State &etat) {
+static void pas_noyau(benchmark::State &etat, Epoque epoque, bool possible) {
+  if (!possible) {
+    etat.SkipWithError("this version cannot run here");
+    return;
+  }
+  Reseau r = reseau_entraine();
+  r.eta = 0.1;
+  int s = 0;
+  for (auto _ : etat) {
+    s = s % NB_EXEMPLES + 1;
+    // x[1] and y[1] of these arrays are X[s] and Y[s].
+    benchmark::DoNotOptimize(epoque(&r, X + s - 1, Y + s - 1, 1));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK_CAPTURE(pas_noyau, portable, epoque_noyau_portable, true);
+BENCHMARK_CAPTURE(pas_noyau, avx2, epoque_noyau_avx2, noyau_avx2_possible());
+
+// An epoch as training runs it: fn(&r) is its mean, then (if ligne) its progress line.
+template <typename F> static void mesurer_epoque(benchmark::State &etat, F fn, bool ligne) {
   Reseau r = reseau_entraine();
   std::FILE *fichier = std::tmpfile();
   TamponConsole console(fileno(fichier));
@@ -84,11 +129,18 @@ static void epoque(benchmark::State &etat) {
   std::cout << std::fixed << std::setprecision(DECIMALES_CONSOLE);
   int n = 0;
   for (auto _ : etat) {
-    const double moyenne = epoque_apprentissage(&r);
-    affiche_progression(1, ++n, moyenne, moyenne);
+    const double moyenne = fn(&r);
+    if (ligne)
+      affiche_progression(1, ++n, moyenne, moyenne);
+    else
+      benchmark::DoNotOptimize(moyenne);
   }
   std::cout.rdbuf(precedent);
   std::fclose(fichier);
+}
+
+static void epoque(benchmark::State &etat) {
+  mesurer_epoque(etat, epoque_apprentissage, true);
 }
 BENCHMARK(epoque);
 
@@ -248,5 +300,35 @@ static void epoque_4_essais_reference(benchmark::State &etat) {
   }
 }
 BENCHMARK(epoque_4_essais_reference);
+static void epoque_sans_ligne(benchmark::State &etat) {
+  mesurer_epoque(etat, epoque_apprentissage, false);
+}
+BENCHMARK(epoque_sans_ligne);
+
+// A version's epoch with the rate rule and the mean, as epoque_par_noyau does.
+static void epoque_noyau(benchmark::State &etat, Epoque noyau, bool possible, bool ligne) {
+  if (!possible) {
+    etat.SkipWithError("this version cannot run here");
+    return;
+  }
+  auto fn = [noyau](Reseau *r) {
+    const double somme = noyau(r, X, Y, NB_EXEMPLES);
+    r->eta = r->eta - 0.001;
+    if (r->eta < 0.1)
+      r->eta = 0.1;
+    return somme / static_cast<double>(NB_EXEMPLES);
+  };
+  mesurer_epoque(etat, fn, ligne);
+}
+BENCHMARK_CAPTURE(epoque_noyau, portable, epoque_noyau_portable, true, true);
+BENCHMARK_CAPTURE(epoque_noyau, avx2, epoque_noyau_avx2, noyau_avx2_possible(), true);
+BENCHMARK_CAPTURE(epoque_noyau, portable_sans_ligne, epoque_noyau_portable, true, false);
+BENCHMARK_CAPTURE(epoque_noyau, avx2_sans_ligne, epoque_noyau_avx2, noyau_avx2_possible(), false);
+
+// What training runs: the chosen version through epoque_par_noyau.
+static void epoque_choisie(benchmark::State &etat) {
+  mesurer_epoque(etat, epoque_par_noyau, true);
+}
+BENCHMARK(epoque_choisie);
 
 BENCHMARK_MAIN();

@@ -1,23 +1,39 @@
 #include "reseau/noyau.h"
 
-#include "reseau/propagation.h"
-#include "reseau/retropropagation.h"
+#include "reseau/exp4_garde.h"
+#include "reseau/noyau_versions.h"
 
-#include <cmath>
+bool noyau_avx2_possible() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && exp4_exact();
+}
+
+namespace {
+
+using Epoque = double (*)(Reseau *, const double[], const double[], int);
+
+struct Version {
+  Epoque epoque;
+  const char *nom;
+};
+
+// The vectorised epoch only where its exp is the platform's to the bit.
+Version choisir() {
+  if (noyau_avx2_possible())
+    return {epoque_noyau_avx2, "avx2+exp4"};
+  return {epoque_noyau_portable, "portable"};
+}
+
+const Version &version() {
+  static const Version v = choisir();
+  return v;
+}
+
+} // namespace
 
 double epoque_noyau(Reseau *r, const double x[], const double y[], int nb_exemples) {
-  double somme = 0.0;
-  for (int s = 1; s <= nb_exemples; s++) {
-    r->entree[1] = x[s];
-    r->cible[1] = y[s];
-    propagation(r);
-    calcul_erreur(r);
-    somme = somme + std::fabs(r->erreur_totale);
-    retropropagation(r);
-  }
-  return somme;
+  return version().epoque(r, x, y, nb_exemples);
 }
 
 const char *nom_noyau() {
-  return "portable";
+  return version().nom;
 }

@@ -1,17 +1,20 @@
-// The one-attempt epoch kernel: the 17 online steps of one epoch on one record, the
-// place where the build for this machine's CPU is chosen.
+// The fused training epoch of one network: the online steps of an epoch, the same
+// bits as propagation, calcul_erreur and retropropagation called one after the
+// other, with every intermediate value of a step kept in locals and the record's
+// trace fields written for the last sample only. The version that runs (portable,
+// or vectorised across the units of a layer) is chosen here, once per process.
 #ifndef RESEAU_NOYAU_H
 #define RESEAU_NOYAU_H
 
 #include "reseau/reseau.h"
 
-// For s = 1..nb_exemples: entree[1] = x[s], cible[1] = y[s], forward pass, error,
-// somme += |erreur_totale|, backward pass and weight update (x[0], y[0] unused).
-// Changes M, W, Z and every trace field as the network routines do; leaves eta and
-// index 0 of every array alone. Returns the sum of the absolute errors, undivided.
+// For s = 1 to nb_exemples: entree[1] = x[s], cible[1] = y[s], forward, error, backward.
+// Reads M, W, Z, eta; changes M, W, Z; writes every trace field as the last step
+// leaves it (none if nb_exemples is 0). Returns the sum of |erreur_totale| in sample
+// order from 0.0; eta is left as it was.
 double epoque_noyau(Reseau *r, const double x[], const double y[], int nb_exemples);
 
-// Name of the kernel that runs on this machine.
+// The name of the version epoque_noyau runs on this machine: "avx2+exp4" or "portable".
 const char *nom_noyau();
 
 #endif

@@ -1,0 +1,304 @@
+// The fused epoch with AVX2, four units of a layer in the four lanes of a vector:
+// hidden layer 1 fills three vectors (units 1 to 10 in lanes 0 to 9, two spare
+// lanes), hidden layer 2 four vectors (units 1 to 15, one spare lane). Each lane
+// does what the scalar step does for its unit, operation for operation: every
+// weighted sum still adds its terms one sending unit at a time from 0.0 up, only
+// several such sums advance side by side. Multiplies and adds stay separate (no
+// FMA); every sigmoid takes exp4, the output's in one lane of its own vector.
+//
+// The weights between the hidden layers are kept twice for the epoch: by rows of
+// hidden-1 units (lanes over j) for the forward sums, and by rows of hidden-2 units
+// (lanes over i) for what layer 2 sends back to layer 1. Both copies receive the
+// same change, the same product, so they stay equal.
+//
+// Compiled for AVX2 and FMA: nothing here may be visible to the rest of the build.
+#include "reseau/exp4_avx2.h"
+#include "reseau/noyau_versions.h"
+
+#include <immintrin.h>
+#include <math.h>
+
+namespace {
+
+constexpr int V1 = 3;  // vectors over hidden layer 1
+constexpr int V2 = 4;  // vectors over hidden layer 2
+constexpr int L1 = 12; // lanes over hidden layer 1, unit i in lane i - 1
+constexpr int L2 = 16; // lanes over hidden layer 2, unit j in lane j - 1
+
+struct alignas(32) Poids {
+  __m256d M[V1];         // input to hidden-1, lanes over i
+  __m256d W[NB_C1][V2];  // W[i - 1]: from hidden-1 unit i, lanes over j
+  __m256d WT[NB_C2][V1]; // WT[j - 1]: into hidden-2 unit j, lanes over i
+  __m256d Z[V2];         // hidden-2 to the output, lanes over j
+};
+
+// The trace of the last step, lane by lane, before it goes into the record.
+struct alignas(32) Trace {
+  double somme1[L1], sortie1[L1], derivee1[L1], somme_retour1[L1], delta1[L1], delta_M[L1];
+  double somme2[L2], sortie2[L2], derivee2[L2], somme_retour2[L2], delta2[L2];
+  double retour3[L2], delta_Z[L2];
+  double retour2[NB_C2][L1];
+  double delta_W[NB_C1][L2];
+  double somme3, sortie3, erreur, erreur_totale, derivee3, delta3;
+};
+
+// Lanes 0 to nb - 1 all ones, the others zero: the lanes of a vector that hold a unit.
+__m256d masque_lanes(int nb) {
+  return _mm256_castsi256_pd(
+      _mm256_cmpgt_epi64(_mm256_set1_epi64x(nb), _mm256_setr_epi64x(0, 1, 2, 3)));
+}
+
+// 1 / (exp(-s) + 1) in each lane.
+__m256d sigmoide4(__m256d s) {
+  const __m256d un = _mm256_set1_pd(1.0);
+  const __m256d oppose = _mm256_xor_pd(s, _mm256_set1_pd(-0.0));
+  return _mm256_div_pd(un, _mm256_add_pd(exp4(oppose), un));
+}
+
+// (1 - y) * y in each lane.
+__m256d derivee4(__m256d y) {
+  return _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), y), y);
+}
+
+// One online step on input x, target y; keeps its trace in t when TRACE.
+// Returns erreur_totale.
+template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace &t) {
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d v_eta = _mm256_set1_pd(eta);
+  // A spare lane's activation is forced to 0.0, so that its slope, delta and every
+  // change it would feed are 0.0 and the spare weights stay 0.0.
+  const __m256d reel1 = masque_lanes(NB_C1 - (V1 - 1) * 4);
+  const __m256d reel2 = masque_lanes(NB_C2 - (V2 - 1) * 4);
+
+  alignas(32) double sortie1[L1];
+  __m256d o1[V1];
+  const __m256d v_x = _mm256_set1_pd(x);
+  for (int v = 0; v < V1; v++) {
+    const __m256d s = _mm256_add_pd(_mm256_mul_pd(p.M[v], v_x), zero);
+    o1[v] = sigmoide4(s);
+    if (TRACE) {
+      _mm256_store_pd(t.somme1 + 4 * v, s);
+      _mm256_store_pd(t.sortie1 + 4 * v, o1[v]);
+    }
+  }
+  o1[V1 - 1] = _mm256_and_pd(o1[V1 - 1], reel1);
+  for (int v = 0; v < V1; v++)
+    _mm256_store_pd(sortie1 + 4 * v, o1[v]);
+
+  // somme2[j] for four j at once, i from 1 up.
+  __m256d o2[V2];
+  for (int v = 0; v < V2; v++) {
+    __m256d s = zero;
+    for (int i = 0; i < NB_C1; i++)
+      s = _mm256_add_pd(_mm256_mul_pd(p.W[i][v], _mm256_broadcast_sd(sortie1 + i)), s);
+    o2[v] = sigmoide4(s);
+    if (TRACE) {
+      _mm256_store_pd(t.somme2 + 4 * v, s);
+      _mm256_store_pd(t.sortie2 + 4 * v, o2[v]);
+    }
+  }
+  o2[V2 - 1] = _mm256_and_pd(o2[V2 - 1], reel2);
+
+  // The output's sum is one sum: its products side by side, its additions in order.
+  alignas(32) double produits3[L2];
+  for (int v = 0; v < V2; v++)
+    _mm256_store_pd(produits3 + 4 * v, _mm256_mul_pd(p.Z[v], o2[v]));
+  double somme3 = 0.0;
+  for (int j = 0; j < NB_C2; j++)
+    somme3 = produits3[j] + somme3;
+  // The output's sigmoid through exp4 as well, in lane 0: no call, no spill.
+  const double sortie3 = _mm256_cvtsd_f64(sigmoide4(_mm256_set1_pd(somme3)));
+  const double erreur = y - sortie3;
+  const double erreur_totale = 0.0 + erreur;
+  const double derivee3 = (1.0 - sortie3) * sortie3;
+  const double delta3 = derivee3 * erreur;
+
+  // Output layer and hidden layer 2; Z sends back before it changes.
+  const __m256d v_delta3 = _mm256_set1_pd(delta3);
+  alignas(32) double delta2[L2];
+  for (int v = 0; v < V2; v++) {
+    const __m256d retour3 = _mm256_mul_pd(p.Z[v], v_delta3);
+    const __m256d delta_Z = _mm256_mul_pd(_mm256_mul_pd(v_eta, o2[v]), v_delta3);
+    p.Z[v] = _mm256_add_pd(p.Z[v], delta_Z);
+    const __m256d derivee2 = derivee4(o2[v]);
+    const __m256d somme_retour2 = _mm256_add_pd(zero, retour3);
+    const __m256d d2 = _mm256_mul_pd(derivee2, somme_retour2);
+    _mm256_store_pd(delta2 + 4 * v, d2);
+    if (TRACE) {
+      _mm256_store_pd(t.retour3 + 4 * v, retour3);
+      _mm256_store_pd(t.delta_Z + 4 * v, delta_Z);
+      _mm256_store_pd(t.derivee2 + 4 * v, derivee2);
+      _mm256_store_pd(t.somme_retour2 + 4 * v, somme_retour2);
+      _mm256_store_pd(t.delta2 + 4 * v, d2);
+    }
+  }
+
+  // somme_retour1[i] for four i at once, j from 1 up, through W before it changes;
+  // then the change of W in both of its copies.
+  __m256d somme_retour1[V1] = {zero, zero, zero};
+  __m256d facteur1[V1];
+  for (int v = 0; v < V1; v++)
+    facteur1[v] = _mm256_mul_pd(v_eta, o1[v]);
+  for (int j = 0; j < NB_C2; j++) {
+    const __m256d d2 = _mm256_broadcast_sd(delta2 + j);
+    for (int v = 0; v < V1; v++) {
+      const __m256d retour2 = _mm256_mul_pd(p.WT[j][v], d2);
+      somme_retour1[v] = _mm256_add_pd(somme_retour1[v], retour2);
+      p.WT[j][v] = _mm256_add_pd(p.WT[j][v], _mm256_mul_pd(facteur1[v], d2));
+      if (TRACE)
+        _mm256_store_pd(t.retour2[j] + 4 * v, retour2);
+    }
+  }
+  alignas(32) double facteur1_lanes[L1];
+  for (int v = 0; v < V1; v++)
+    _mm256_store_pd(facteur1_lanes + 4 * v, facteur1[v]);
+  __m256d d2[V2];
+  for (int v = 0; v < V2; v++)
+    d2[v] = _mm256_load_pd(delta2 + 4 * v);
+  for (int i = 0; i < NB_C1; i++) {
+    const __m256d f = _mm256_broadcast_sd(facteur1_lanes + i);
+    for (int v = 0; v < V2; v++) {
+      const __m256d delta_W = _mm256_mul_pd(f, d2[v]);
+      p.W[i][v] = _mm256_add_pd(p.W[i][v], delta_W);
+      if (TRACE)
+        _mm256_store_pd(t.delta_W[i] + 4 * v, delta_W);
+    }
+  }
+
+  // Hidden layer 1 and the input weights.
+  const __m256d facteur_entree = _mm256_set1_pd(eta * x);
+  for (int v = 0; v < V1; v++) {
+    const __m256d derivee1 = derivee4(o1[v]);
+    const __m256d delta1 = _mm256_mul_pd(derivee1, somme_retour1[v]);
+    const __m256d delta_M = _mm256_mul_pd(facteur_entree, delta1);
+    p.M[v] = _mm256_add_pd(p.M[v], delta_M);
+    if (TRACE) {
+      _mm256_store_pd(t.derivee1 + 4 * v, derivee1);
+      _mm256_store_pd(t.somme_retour1 + 4 * v, somme_retour1[v]);
+      _mm256_store_pd(t.delta1 + 4 * v, delta1);
+      _mm256_store_pd(t.delta_M + 4 * v, delta_M);
+    }
+  }
+  if (TRACE) {
+    t.somme3 = somme3;
+    t.sortie3 = sortie3;
+    t.erreur = erreur;
+    t.erreur_totale = erreur_totale;
+    t.derivee3 = derivee3;
+    t.delta3 = delta3;
+  }
+  return erreur_totale;
+}
+
+// Lanes 0 to nb - 1 of a vector row, into elements 1 to nb of a record row.
+void vers_record(double *ligne, const double *lanes, int nb) {
+  for (int n = 1; n <= nb; n++)
+    ligne[n] = lanes[n - 1];
+}
+
+void ecrire_trace(Reseau *r, const Trace &t) {
+  vers_record(r->somme1, t.somme1, NB_C1);
+  vers_record(r->sortie1, t.sortie1, NB_C1);
+  vers_record(r->somme2, t.somme2, NB_C2);
+  vers_record(r->sortie2, t.sortie2, NB_C2);
+  r->somme3[1] = t.somme3;
+  r->sortie3[1] = t.sortie3;
+  r->erreur[1] = t.erreur;
+  r->derivee3[1] = t.derivee3;
+  r->delta3[1] = t.delta3;
+  r->erreur_totale = t.erreur_totale;
+  vers_record(r->retour3[1], t.retour3, NB_C2);
+  for (int j = 1; j <= NB_C2; j++)
+    vers_record(r->retour2[j], t.retour2[j - 1], NB_C1);
+  for (int j = 1; j <= NB_C2; j++)
+    r->delta_Z[j][1] = t.delta_Z[j - 1];
+  for (int i = 1; i <= NB_C1; i++)
+    vers_record(r->delta_W[i], t.delta_W[i - 1], NB_C2);
+  vers_record(r->delta_M[1], t.delta_M, NB_C1);
+  vers_record(r->derivee2, t.derivee2, NB_C2);
+  vers_record(r->somme_retour2, t.somme_retour2, NB_C2);
+  vers_record(r->delta2, t.delta2, NB_C2);
+  vers_record(r->derivee1, t.derivee1, NB_C1);
+  vers_record(r->somme_retour1, t.somme_retour1, NB_C1);
+  vers_record(r->delta1, t.delta1, NB_C1);
+}
+
+// Unit n of a record row into lane n - 1; spare lanes 0.0.
+void vers_lanes(double *lanes, int nb_lanes, const double *ligne, int nb) {
+  for (int n = 0; n < nb_lanes; n++)
+    lanes[n] = n < nb ? ligne[n + 1] : 0.0;
+}
+
+void charger_poids(Poids &p, const Reseau *r) {
+  alignas(32) double lanes[L2];
+  vers_lanes(lanes, L1, r->M[1], NB_C1);
+  for (int v = 0; v < V1; v++)
+    p.M[v] = _mm256_load_pd(lanes + 4 * v);
+  for (int i = 1; i <= NB_C1; i++) {
+    vers_lanes(lanes, L2, r->W[i], NB_C2);
+    for (int v = 0; v < V2; v++)
+      p.W[i - 1][v] = _mm256_load_pd(lanes + 4 * v);
+  }
+  for (int j = 1; j <= NB_C2; j++) {
+    for (int n = 0; n < L1; n++)
+      lanes[n] = n < NB_C1 ? r->W[n + 1][j] : 0.0;
+    for (int v = 0; v < V1; v++)
+      p.WT[j - 1][v] = _mm256_load_pd(lanes + 4 * v);
+  }
+  for (int n = 0; n < L2; n++)
+    lanes[n] = n < NB_C2 ? r->Z[n + 1][1] : 0.0;
+  for (int v = 0; v < V2; v++)
+    p.Z[v] = _mm256_load_pd(lanes + 4 * v);
+}
+
+void ranger_poids(Reseau *r, const Poids &p) {
+  alignas(32) double lanes[L2];
+  for (int v = 0; v < V1; v++)
+    _mm256_store_pd(lanes + 4 * v, p.M[v]);
+  vers_record(r->M[1], lanes, NB_C1);
+  for (int i = 1; i <= NB_C1; i++) {
+    for (int v = 0; v < V2; v++)
+      _mm256_store_pd(lanes + 4 * v, p.W[i - 1][v]);
+    vers_record(r->W[i], lanes, NB_C2);
+  }
+  for (int v = 0; v < V2; v++)
+    _mm256_store_pd(lanes + 4 * v, p.Z[v]);
+  for (int j = 1; j <= NB_C2; j++)
+    r->Z[j][1] = lanes[j - 1];
+}
+
+} // namespace
+
+double epoque_noyau_avx2(Reseau *r, const double x[], const double y[], int nb_exemples) {
+  static_assert(NB_ENTREES == 1 && NB_SORTIES == 1, "the kernel has one input and one output");
+  static_assert(NB_C1 <= L1 && NB_C1 > L1 - 4 && NB_C2 <= L2 && NB_C2 > L2 - 4,
+                "the lanes fit the layers");
+  if (nb_exemples < 1)
+    return 0.0;
+  Poids p;
+  charger_poids(p, r);
+  const double eta = r->eta;
+  Trace t;
+  double somme = 0.0;
+  for (int s = 1; s < nb_exemples; s++)
+    somme = somme + fabs(pas<false>(p, eta, x[s], y[s], t));
+  somme = somme + fabs(pas<true>(p, eta, x[nb_exemples], y[nb_exemples], t));
+  ranger_poids(r, p);
+  ecrire_trace(r, t);
+  r->entree[1] = x[nb_exemples];
+  r->cible[1] = y[nb_exemples];
+  return somme;
+}
+
+void sigmoides_noyau_avx2(Reseau *r) {
+  alignas(32) double lanes[L2];
+  vers_lanes(lanes, L1, r->somme1, NB_C1);
+  for (int v = 0; v < V1; v++)
+    _mm256_store_pd(lanes + 4 * v, sigmoide4(_mm256_load_pd(lanes + 4 * v)));
+  vers_record(r->sortie1, lanes, NB_C1);
+  vers_lanes(lanes, L2, r->somme2, NB_C2);
+  for (int v = 0; v < V2; v++)
+    _mm256_store_pd(lanes + 4 * v, sigmoide4(_mm256_load_pd(lanes + 4 * v)));
+  vers_record(r->sortie2, lanes, NB_C2);
+  r->sortie3[1] = _mm256_cvtsd_f64(sigmoide4(_mm256_set1_pd(r->somme3[1])));
+}

@@ -1,0 +1,24 @@
+// The versions of the fused epoch behind epoque_noyau (reseau/noyau.h), callable one
+// by one so that tests and benchmarks can run each version this machine can run.
+// Each has exactly the contract of epoque_noyau.
+#ifndef RESEAU_NOYAU_VERSIONS_H
+#define RESEAU_NOYAU_VERSIONS_H
+
+#include "reseau/reseau.h"
+
+// Plain C++, any CPU: one unit at a time, the libm exp for every sigmoid.
+double epoque_noyau_portable(Reseau *r, const double x[], const double y[], int nb_exemples);
+
+// True when epoque_noyau_avx2 may run: AVX2 and FMA on the CPU and exp4_exact().
+bool noyau_avx2_possible();
+
+// AVX2, four units of a layer per vector, the hidden sigmoids through exp4.
+// Only where noyau_avx2_possible().
+double epoque_noyau_avx2(Reseau *r, const double x[], const double y[], int nb_exemples);
+
+// The 26 sigmoids of a forward pass as epoque_noyau_avx2 computes them, for the
+// benchmarks: reads somme1, somme2, somme3; writes sortie1, sortie2, sortie3.
+// Only where noyau_avx2_possible().
+void sigmoides_noyau_avx2(Reseau *r);
+
+#endif

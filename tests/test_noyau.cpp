@@ -1,0 +1,329 @@
+// The fused epoch against the reference epoch (the readable routines one sample
+// after the other): every version this machine can run, from many starts, must
+// leave the very same bytes in the whole record and return the very same sum.
+#include "apprentissage/apprentissage.h"
+#include "apprentissage/exemples.h"
+#include "fixtures.h"
+#include "reseau/noyau.h"
+#include "reseau/noyau_versions.h"
+#include "reseau/propagation.h"
+#include "reseau/retropropagation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+// One epoch of the readable routines: the contract of epoque_noyau, rate untouched.
+double epoque_reference(Reseau *r, const double x[], const double y[], int nb_exemples) {
+  double somme = 0.0;
+  for (int s = 1; s <= nb_exemples; s++) {
+    r->entree[1] = x[s];
+    r->cible[1] = y[s];
+    propagation(r);
+    calcul_erreur(r);
+    somme = somme + std::fabs(r->erreur_totale);
+    retropropagation(r);
+  }
+  return somme;
+}
+
+// The training rate rule between epochs: 0.001 less, floor 0.1.
+double taux_suivant(double eta) {
+  eta = eta - 0.001;
+  return eta < 0.1 ? 0.1 : eta;
+}
+
+using Epoque = double (*)(Reseau *, const double[], const double[], int);
+
+bool toujours() {
+  return true;
+}
+
+struct Version {
+  const char *nom;
+  Epoque epoque;
+  bool (*possible)();
+};
+
+const Version VERSIONS[] = {
+    {"portable", epoque_noyau_portable, toujours},
+    {"avx2", epoque_noyau_avx2, noyau_avx2_possible},
+    {"choisie", epoque_noyau, toujours},
+};
+
+struct Champ {
+  const char *nom;
+  size_t debut, taille;
+};
+#define CHAMP(c)                                                                                   \
+  Champ {                                                                                          \
+#c, offsetof(Reseau, c), sizeof(Reseau::c)                                                     \
+  }
+const Champ CHAMPS[] = {
+    CHAMP(entree),
+    CHAMP(cible),
+    CHAMP(M),
+    CHAMP(W),
+    CHAMP(Z),
+    CHAMP(somme1),
+    CHAMP(sortie1),
+    CHAMP(somme2),
+    CHAMP(sortie2),
+    CHAMP(somme3),
+    CHAMP(sortie3),
+    CHAMP(erreur),
+    CHAMP(derivee3),
+    CHAMP(delta3),
+    CHAMP(erreur_totale),
+    CHAMP(retour3),
+    CHAMP(retour2),
+    CHAMP(eta),
+    CHAMP(delta_Z),
+    CHAMP(delta_W),
+    CHAMP(delta_M),
+    CHAMP(derivee2),
+    CHAMP(somme_retour2),
+    CHAMP(delta2),
+    CHAMP(derivee1),
+    CHAMP(somme_retour1),
+    CHAMP(delta1),
+};
+#undef CHAMP
+
+// The same value to the bit; a NaN matches any NaN. On x86 an operation on two NaNs
+// returns the one in its first register, and which operand the compiler puts there
+// is its own choice (both operations commute): the sign and payload of such a NaN are
+// not set by the source, so no two codings can be held to them.
+bool meme_valeur(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+std::string en_hexa(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  char texte[24];
+  std::snprintf(texte, sizeof texte, "%016llx", static_cast<unsigned long long>(bits));
+  return texte;
+}
+
+// The field and element where two records first differ, or "" if they hold the same
+// values (the record is doubles only, so this is every byte).
+std::string premiere_difference(const Reseau &a, const Reseau &b) {
+  static_assert(sizeof(Reseau) % sizeof(double) == 0, "a record of doubles");
+  const double *pa = reinterpret_cast<const double *>(&a);
+  const double *pb = reinterpret_cast<const double *>(&b);
+  for (size_t n = 0; n < sizeof(Reseau) / sizeof(double); n++) {
+    if (meme_valeur(pa[n], pb[n]))
+      continue;
+    for (const Champ &c : CHAMPS)
+      if (n * sizeof(double) >= c.debut && n * sizeof(double) < c.debut + c.taille)
+        return std::string(c.nom) + " element " + std::to_string(n - c.debut / sizeof(double)) +
+               ": " + en_hexa(pa[n]) + " instead of " + en_hexa(pb[n]);
+    return "element " + std::to_string(n);
+  }
+  return "";
+}
+
+double bits_au_hasard(std::mt19937_64 &g) {
+  const uint64_t bits = g();
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+template <int N> void brouiller(double (&v)[N], std::mt19937_64 &g) {
+  for (int n = 1; n < N; n++)
+    v[n] = bits_au_hasard(g);
+}
+template <int A, int B> void brouiller(double (&m)[A][B], std::mt19937_64 &g) {
+  for (int a = 1; a < A; a++)
+    for (int b = 1; b < B; b++)
+      m[a][b] = bits_au_hasard(g);
+}
+
+// Random bits in every used element of every field a step writes before it reads,
+// so that a version that leaves one unwritten, or reads one, shows.
+void brouiller_trace(Reseau &r, std::mt19937_64 &g) {
+  brouiller(r.entree, g), brouiller(r.cible, g), brouiller(r.somme1, g), brouiller(r.sortie1, g);
+  brouiller(r.somme2, g), brouiller(r.sortie2, g), brouiller(r.somme3, g), brouiller(r.sortie3, g);
+  brouiller(r.erreur, g), brouiller(r.derivee3, g), brouiller(r.delta3, g);
+  brouiller(r.retour3, g), brouiller(r.retour2, g), brouiller(r.delta_Z, g);
+  brouiller(r.delta_W, g), brouiller(r.delta_M, g), brouiller(r.derivee2, g);
+  brouiller(r.somme_retour2, g), brouiller(r.delta2, g), brouiller(r.derivee1, g);
+  brouiller(r.somme_retour1, g), brouiller(r.delta1, g);
+  r.erreur_totale = bits_au_hasard(g);
+}
+
+// What the reference runs went through, read from its trace after each epoch.
+struct Couverture {
+  int sorties_saturees = 0; // a sigmoid output exactly 0.0 or 1.0
+  int sommes_extremes = 0;  // a weighted sum beyond 512 in magnitude
+  int non_finis = 0;        // a NaN or infinity in a weight
+};
+
+void noter(const Reseau &r, Couverture *c) {
+  auto voir = [c](double somme, double sortie) {
+    c->sorties_saturees += sortie == 0.0 || sortie == 1.0;
+    c->sommes_extremes += std::fabs(somme) > 512.0;
+  };
+  for (int i = 1; i <= NB_C1; i++)
+    voir(r.somme1[i], r.sortie1[i]);
+  for (int j = 1; j <= NB_C2; j++)
+    voir(r.somme2[j], r.sortie2[j]);
+  voir(r.somme3[1], r.sortie3[1]);
+  c->non_finis += !std::isfinite(r.W[1][1]) || !std::isfinite(r.M[1][1]);
+}
+
+// Runs nb_epoques epochs of the reference and of `epoque` from depart, the rate
+// lowered between epochs when `taux` is set, and compares after every epoch.
+// Returns "" or where they first part.
+std::string ecart(const Reseau &depart, const double x[], const double y[], int nb_exemples,
+                  int nb_epoques, Epoque epoque, bool taux, std::mt19937_64 &g,
+                  Couverture *c = nullptr) {
+  Reseau ref = depart, noyau = depart;
+  brouiller_trace(noyau, g);
+  for (int n = 1; n <= nb_epoques; n++) {
+    const double somme_ref = epoque_reference(&ref, x, y, nb_exemples);
+    const double somme_noyau = epoque(&noyau, x, y, nb_exemples);
+    if (c)
+      noter(ref, c);
+    const std::string ou = "epoch " + std::to_string(n) + ": ";
+    if (!meme_valeur(somme_noyau, somme_ref))
+      return ou + "sum " + en_hexa(somme_noyau) + " instead of " + en_hexa(somme_ref);
+    const std::string champ = premiere_difference(noyau, ref);
+    if (!champ.empty())
+      return ou + champ;
+    if (taux) {
+      ref.eta = taux_suivant(ref.eta);
+      noyau.eta = taux_suivant(noyau.eta);
+    }
+  }
+  return "";
+}
+
+class Noyau : public ::testing::TestWithParam<Version> {
+protected:
+  void SetUp() override {
+    if (!GetParam().possible())
+      GTEST_SKIP() << GetParam().nom << " cannot run on this machine";
+    init_exemples();
+  }
+};
+
+// Random starts: weights from small to far beyond what saturates every sigmoid (so
+// that exp overflows, underflows and leaves its fast path), rates from 0 to 2, the
+// real samples or random ones, a few with a NaN, an infinity or a huge input.
+TEST_P(Noyau, MemesOctetsQueLaReferenceDepuisDesDepartsAuHasard) {
+  const double echelles[] = {0.5, 1.0, 3.0, 10.0, 100.0, 1e4};
+  const double taux[] = {0.9, 0.1, 0.0, 2.0, 0.37};
+  const double speciaux[] = {std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             1e300,
+                             -0.0,
+                             4.9e-324};
+  std::mt19937_64 g(20261222);
+  Couverture c;
+  for (int depart = 0; depart < 200; depart++) {
+    const double echelle = echelles[depart % 6];
+    std::uniform_real_distribution<double> poids(-echelle, echelle);
+    Reseau r;
+    std::memset(&r, 0, sizeof r);
+    remplir_indices_zero(r, bits_au_hasard(g));
+    for (int i = 1; i <= NB_C1; i++)
+      r.M[1][i] = poids(g);
+    for (int i = 1; i <= NB_C1; i++)
+      for (int j = 1; j <= NB_C2; j++)
+        r.W[i][j] = poids(g);
+    for (int j = 1; j <= NB_C2; j++)
+      r.Z[j][1] = poids(g);
+    r.eta = taux[depart % 5];
+    brouiller_trace(r, g);
+
+    double x[NB_EXEMPLES + 1], y[NB_EXEMPLES + 1];
+    int nb = NB_EXEMPLES;
+    std::memcpy(x, X, sizeof x);
+    std::memcpy(y, Y, sizeof y);
+    if (depart % 3 != 0) {
+      std::uniform_real_distribution<double> abscisse(-12.0, 12.0), cible(0.0, 1.0);
+      nb = 1 + static_cast<int>(g() % NB_EXEMPLES);
+      for (int s = 1; s <= nb; s++) {
+        x[s] = abscisse(g);
+        y[s] = cible(g);
+      }
+      if (depart % 3 == 2)
+        x[1 + g() % nb] = speciaux[(depart / 3) % 6];
+    }
+    const std::string e = ecart(r, x, y, nb, 50, GetParam().epoque, false, g, &c);
+    ASSERT_EQ(e, "") << "start " << depart << " (weights within " << echelle << ", rate " << r.eta
+                     << ", " << nb << " samples)";
+  }
+  // The starts reached the extreme paths of exp and of the sigmoid.
+  EXPECT_GT(c.sorties_saturees, 0);
+  EXPECT_GT(c.sommes_extremes, 0);
+  EXPECT_GT(c.non_finis, 0);
+}
+
+// The six attempts of training from their own weights, long enough for the rate to
+// reach its floor.
+TEST_P(Noyau, MemesOctetsQueLaReferenceSurLesEssaisDeLApprentissage) {
+  std::mt19937_64 g(6);
+  for (int essai = 1; essai <= 6; essai++) {
+    Reseau r;
+    std::memset(&r, 0, sizeof r);
+    remplir_indices_zero(r, NaN);
+    std::srand(12346 + 10 * (essai - 1));
+    tirer_poids(&r);
+    r.eta = 0.9;
+    ASSERT_EQ(ecart(r, X, Y, NB_EXEMPLES, 3000, GetParam().epoque, true, g), "")
+        << "attempt " << essai;
+  }
+}
+
+TEST_P(Noyau, SansExempleRienNeChange) {
+  Reseau r = reseau_varie();
+  remplir_indices_zero(r, NaN);
+  const Reseau avant = r;
+  const double somme = GetParam().epoque(&r, X, Y, 0);
+  EXPECT_EQ(std::signbit(somme), false);
+  EXPECT_EQ(somme, 0.0);
+  EXPECT_TRUE(memes_octets(r, avant));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, Noyau, ::testing::ValuesIn(VERSIONS),
+                         [](const ::testing::TestParamInfo<Version> &v) { return v.param.nom; });
+
+} // namespace
+
+TEST(NomNoyau, LaVersionQuiTourneIci) {
+  EXPECT_STREQ(nom_noyau(), noyau_avx2_possible() ? "avx2+exp4" : "portable");
+}
+
+// What training runs: the kernel's epoch with the rate rule and the mean, the same
+// bytes as the reference epoch of training.
+TEST(EpoqueParNoyau, CommeEpoqueApprentissage) {
+  init_exemples();
+  Reseau ref;
+  std::memset(&ref, 0, sizeof ref);
+  remplir_indices_zero(ref, NaN);
+  std::srand(12346);
+  tirer_poids(&ref);
+  ref.eta = 0.9;
+  Reseau noyau = ref;
+  for (int n = 1; n <= 1000; n++) {
+    const double moyenne_ref = epoque_apprentissage(&ref);
+    const double moyenne = epoque_par_noyau(&noyau);
+    ASSERT_TRUE(meme_valeur(moyenne, moyenne_ref)) << "epoch " << n;
+    ASSERT_EQ(premiere_difference(noyau, ref), "") << "epoch " << n;
+  }
+}
