@@ -1,10 +1,17 @@
 #include "reseau/noyau.h"
 
 #include "reseau/exp4_garde.h"
+#include "reseau/noyau_essais.h"
+#include "reseau/noyau_essais_avx2.h"
 #include "reseau/noyau_versions.h"
 
+// The program's one choice of code for the CPU: the AVX2 kernels (units of a layer in
+// the lanes of a vector, or attempts in the lanes) only where the CPU has AVX2 and FMA
+// and the 4-lane exp gives the platform's exp to the bit; the portable kernel elsewhere.
 bool noyau_avx2_possible() {
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && exp4_exact();
+  static const bool possible =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && exp4_exact();
+  return possible;
 }
 
 namespace {
@@ -36,4 +43,19 @@ double epoque_noyau(Reseau *r, const double x[], const double y[], int nb_exempl
 
 const char *nom_noyau() {
   return version().nom;
+}
+
+bool noyau_essais_disponible() {
+  return noyau_avx2_possible();
+}
+
+void epoque_essais(Reseau *r[], int nb, const double x[], const double y[], int nb_exemples,
+                   double sommes[]) {
+  if (noyau_avx2_possible()) {
+    epoque_essais_avx2(r, nb, x, y, nb_exemples, sommes);
+    return;
+  }
+  for (int n = 0; n < nb; n++) {
+    sommes[n] = epoque_noyau(r[n], x, y, nb_exemples);
+  }
 }

@@ -2,7 +2,8 @@
 // bits as propagation, calcul_erreur and retropropagation called one after the
 // other, with every intermediate value of a step kept in locals and the record's
 // trace fields written for the last sample only. The version that runs (portable,
-// or vectorised across the units of a layer) is chosen here, once per process.
+// or vectorised across the units of a layer) is chosen in noyau.cpp, once per process,
+// with that of the attempt-lanes kernel (reseau/noyau_essais.h).
 #ifndef RESEAU_NOYAU_H
 #define RESEAU_NOYAU_H
 

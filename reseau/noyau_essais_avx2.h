@@ -1,4 +1,4 @@
-// The attempt-lanes epoch compiled for AVX2, behind the check of noyau_essais.cpp.
+// The attempt-lanes epoch compiled for AVX2, behind the choice of reseau/noyau.cpp.
 #ifndef RESEAU_NOYAU_ESSAIS_AVX2_H
 #define RESEAU_NOYAU_ESSAIS_AVX2_H
 
