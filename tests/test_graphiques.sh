@@ -108,7 +108,7 @@ dessiner "shell code in the names, after --" -- "inj/x';touch PWNED;'.log" \
 dessiner "a leading - without --, apostrophes, a line break" "-run.log" "l'essai/trace.txt" \
   "$(printf "l'essai/out\nligne")"
 
-# A small log and trace that agree (attempt 1 only, best 0.0307), for the cases that do
+# A small log and trace that agree (attempt 1 only), for the cases that do
 # not draw for real.
 fin=$(grep -n -m 1 '^fin$' run.log | cut -d: -f1)
 premier=$(grep -n -m 1 -E '^1 : [0-9.]+$' run.log | cut -d: -f1)
@@ -131,9 +131,11 @@ head -c -1 trace.txt >trace_sans_saut.txt
 head -n 300000 run.log >journal_coupe.log
 cat run.log run.log >deux_runs.log
 { head -n 250000 run.log; tail -n +2 run.log; } >run_repris.log
-# Attempts 1 to 3 of the run, then its end: best 0.0307, not the trace's.
+# Attempts 1 to 3 of the run, then its end: the best of attempt 3, not the trace's.
 trois=$(grep -n -m 1 -E '^3 : [0-9.]+$' run.log | cut -d: -f1)
 { head -n "$trois" run.log; tail -n "+$fin" run.log; } >trois_essais.log
+best3=$(sed -n "${trois}s/^3 : //p" run.log)
+best_trace=$(head -n 1 trace.txt)
 sed '5s/ best : .*/ best : 0.0001/' run.log >best_faux.log
 : >fichier_sortie
 mkdir image_dossier image_dossier/apprentissage.png
@@ -227,7 +229,7 @@ log cut short|journal_coupe.log: ends at line 300000, during attempt 3, before "
 two whole runs in one log|deux_runs.log: holds more than one run: a second banner|deux_runs.log|trace.txt|anciennes|reel
 a cut run and a run without its banner|run_repris.log: holds more than one run: attempt 1 starts again|run_repris.log|trace.txt|anciennes|reel
 a best that is not the lowest mean|best_faux.log: line 5: best 0.0001 is not the lowest mean|best_faux.log|trace.txt|anciennes|reel
-log and trace of different runs|trois_essais.log and trace.txt come from different runs: the log's best training error is 0.0307 and the trace's is 0.0180292|trois_essais.log|trace.txt|anciennes|reel
+log and trace of different runs|trois_essais.log and trace.txt come from different runs: the log's best training error is $best3 and the trace's is $best_trace|trois_essais.log|trace.txt|anciennes|reel
 trace of another run|run.log and trace_autre_run.txt come from different runs|run.log|trace_autre_run.txt|anciennes|reel
 missing folder|absent: no such folder|petit.log|petite_trace.txt|absent|reel
 a file as the folder|fichier_sortie is not a folder|petit.log|petite_trace.txt|fichier_sortie|reel
