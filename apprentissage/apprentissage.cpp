@@ -48,19 +48,24 @@ void baisser_taux(Reseau *r) {
   }
 }
 
-double epoque_apprentissage(Reseau *Un_Reseau) {
-  double erreur_moyenne = 0.0;
-  for (int s = 1; s <= NB_EXEMPLES; s++) {
-    Un_Reseau->entree[1] = X[s];
-    Un_Reseau->cible[1] = Y[s];
-    propagation(Un_Reseau);
-    calcul_erreur(Un_Reseau);
+double somme_epoque_reference(Reseau *r, const double x[], const double y[], int nb_exemples) {
+  double somme = 0.0;
+  for (int s = 1; s <= nb_exemples; s++) {
+    r->entree[1] = x[s];
+    r->cible[1] = y[s];
+    propagation(r);
+    calcul_erreur(r);
     // The sample's error is measured before its own weight update.
-    erreur_moyenne = erreur_moyenne + std::fabs(Un_Reseau->erreur_totale);
-    retropropagation(Un_Reseau);
+    somme = somme + std::fabs(r->erreur_totale);
+    retropropagation(r);
   }
+  return somme;
+}
+
+double epoque_apprentissage(Reseau *Un_Reseau) {
+  const double somme = somme_epoque_reference(Un_Reseau, X, Y, NB_EXEMPLES);
   baisser_taux(Un_Reseau);
-  return erreur_moyenne / static_cast<double>(NB_EXEMPLES);
+  return somme / static_cast<double>(NB_EXEMPLES);
 }
 
 double epoque_par_noyau(Reseau *Un_Reseau) {

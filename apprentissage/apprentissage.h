@@ -22,6 +22,12 @@ void tirer_poids(Reseau *r);
 // The rate after an epoch: eta lowered by 0.001, raised back to the floor 0.1.
 void baisser_taux(Reseau *r);
 
+// The online steps of one epoch with the readable routines, the reference of the
+// fused kernels: for s = 1 to nb_exemples, entree[1] = x[s], cible[1] = y[s],
+// propagation, calcul_erreur, |erreur_totale| added to a sum from 0.0, retropropagation.
+// Changes M, W, Z and every trace field, not eta; returns the sum.
+double somme_epoque_reference(Reseau *r, const double x[], const double y[], int nb_exemples);
+
 // One epoch: the 17 samples in order, each stored in entree and cible, forward,
 // error, backward; then eta lowered by 0.001 to the floor 0.1. Changes M, W, Z, eta
 // and every trace field; returns the mean of the 17 absolute errors.

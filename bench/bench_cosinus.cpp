@@ -285,16 +285,7 @@ static void epoque_4_essais_reference(benchmark::State &etat) {
   QuatreEssais q;
   for (auto _ : etat) {
     for (Reseau *r : q.r) {
-      double somme = 0.0;
-      for (int s = 1; s <= NB_EXEMPLES; s++) {
-        r->entree[1] = X[s];
-        r->cible[1] = Y[s];
-        propagation(r);
-        calcul_erreur(r);
-        somme = somme + std::fabs(r->erreur_totale);
-        retropropagation(r);
-      }
-      benchmark::DoNotOptimize(somme);
+      benchmark::DoNotOptimize(somme_epoque_reference(r, X, Y, NB_EXEMPLES));
     }
     benchmark::ClobberMemory();
   }

@@ -23,20 +23,6 @@
 
 namespace {
 
-// One epoch of the readable routines: the contract of epoque_noyau, rate untouched.
-double epoque_reference(Reseau *r, const double x[], const double y[], int nb_exemples) {
-  double somme = 0.0;
-  for (int s = 1; s <= nb_exemples; s++) {
-    r->entree[1] = x[s];
-    r->cible[1] = y[s];
-    propagation(r);
-    calcul_erreur(r);
-    somme = somme + std::fabs(r->erreur_totale);
-    retropropagation(r);
-  }
-  return somme;
-}
-
 // The training rate rule between epochs: 0.001 less, floor 0.1.
 double taux_suivant(double eta) {
   eta = eta - 0.001;
@@ -193,7 +179,7 @@ std::string ecart(const Reseau &depart, const double x[], const double y[], int 
   Reseau ref = depart, noyau = depart;
   brouiller_trace(noyau, g);
   for (int n = 1; n <= nb_epoques; n++) {
-    const double somme_ref = epoque_reference(&ref, x, y, nb_exemples);
+    const double somme_ref = somme_epoque_reference(&ref, x, y, nb_exemples);
     const double somme_noyau = epoque(&noyau, x, y, nb_exemples);
     if (c)
       noter(ref, c);

@@ -18,21 +18,6 @@
 #include <string>
 #include <vector>
 
-// The epoch the lanes must reproduce, on one record: the samples in order, each
-// stored, forward, error, |error| summed from 0.0, backward; eta left alone.
-static double epoque_reference(Reseau *r, const double x[], const double y[], int nb_exemples) {
-  double somme = 0.0;
-  for (int s = 1; s <= nb_exemples; s++) {
-    r->entree[1] = x[s];
-    r->cible[1] = y[s];
-    propagation(r);
-    calcul_erreur(r);
-    somme = somme + std::fabs(r->erreur_totale);
-    retropropagation(r);
-  }
-  return somme;
-}
-
 // The rate between two epochs of training.
 static void baisser_eta(Reseau *r) {
   r->eta = r->eta - 0.001;
@@ -211,7 +196,7 @@ static void comparer(const Cas &c, int nb, const Echantillons &ech) {
     epoque_essais(r.get(), nb, ech.x.data(), ech.y.data(), ech.nombre(), sommes.get());
     for (int n = 0; n < nb; n++) {
       const double attendue =
-          epoque_reference(&reference[n], ech.x.data(), ech.y.data(), ech.nombre());
+          somme_epoque_reference(&reference[n], ech.x.data(), ech.y.data(), ech.nombre());
       ASSERT_TRUE(meme_somme(sommes[n], attendue))
           << c.nom << ", " << nb << " attempts, epoch " << epoque << ", lane " << n << ": sum "
           << sommes[n] << " instead of " << attendue;
