@@ -60,6 +60,20 @@ __m256d derivee4(__m256d y) {
   return _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), y), y);
 }
 
+// Lane n of v in all four lanes.
+__m256d diffuse(__m256d v, int n) {
+  switch (n) {
+  case 0:
+    return _mm256_permute4x64_pd(v, 0x00);
+  case 1:
+    return _mm256_permute4x64_pd(v, 0x55);
+  case 2:
+    return _mm256_permute4x64_pd(v, 0xaa);
+  default:
+    return _mm256_permute4x64_pd(v, 0xff);
+  }
+}
+
 // One online step on input x, target y; keeps its trace in t when TRACE.
 // Returns erreur_totale.
 template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace &t) {
@@ -70,7 +84,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
   const __m256d reel1 = masque_lanes(NB_C1 - (V1 - 1) * 4);
   const __m256d reel2 = masque_lanes(NB_C2 - (V2 - 1) * 4);
 
-  alignas(32) double sortie1[L1];
+  // Hidden layer 1: somme1 = (M * x) + 0.0, then its sigmoid, three vectors of units.
   __m256d o1[V1];
   const __m256d v_x = _mm256_set1_pd(x);
   for (int v = 0; v < V1; v++) {
@@ -82,30 +96,38 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
     }
   }
   o1[V1 - 1] = _mm256_and_pd(o1[V1 - 1], reel1);
-  for (int v = 0; v < V1; v++)
-    _mm256_store_pd(sortie1 + 4 * v, o1[v]);
 
-  // somme2[j] for four j at once, i from 1 up.
+  // somme2[j] for the four vectors of j at once, i from 1 up: four independent chains
+  // of ten additions, each (W[i][j] * sortie1[i]) + s; sortie1[i] is spread over the
+  // four lanes from its register.
+  __m256d s2[V2] = {zero, zero, zero, zero};
+  for (int i = 0; i < NB_C1; i++) {
+    const __m256d b = diffuse(o1[i / 4], i % 4);
+    for (int v = 0; v < V2; v++)
+      s2[v] = _mm256_add_pd(_mm256_mul_pd(p.W[i][v], b), s2[v]);
+  }
   __m256d o2[V2];
   for (int v = 0; v < V2; v++) {
-    __m256d s = zero;
-    for (int i = 0; i < NB_C1; i++)
-      s = _mm256_add_pd(_mm256_mul_pd(p.W[i][v], _mm256_broadcast_sd(sortie1 + i)), s);
-    o2[v] = sigmoide4(s);
+    o2[v] = sigmoide4(s2[v]);
     if (TRACE) {
-      _mm256_store_pd(t.somme2 + 4 * v, s);
+      _mm256_store_pd(t.somme2 + 4 * v, s2[v]);
       _mm256_store_pd(t.sortie2 + 4 * v, o2[v]);
     }
   }
   o2[V2 - 1] = _mm256_and_pd(o2[V2 - 1], reel2);
 
-  // The output's sum is one sum: its products side by side, its additions in order.
-  alignas(32) double produits3[L2];
-  for (int v = 0; v < V2; v++)
-    _mm256_store_pd(produits3 + 4 * v, _mm256_mul_pd(p.Z[v], o2[v]));
+  // The output's sum is one sum: its products side by side, its additions in order,
+  // j from 1 up, each term taken from its lane in a register.
   double somme3 = 0.0;
-  for (int j = 0; j < NB_C2; j++)
-    somme3 = produits3[j] + somme3;
+  for (int v = 0; v < V2; v++) {
+    const __m256d produits = _mm256_mul_pd(p.Z[v], o2[v]);
+    const __m128d bas = _mm256_castpd256_pd128(produits);
+    const __m128d haut = _mm256_extractf128_pd(produits, 1);
+    const double termes[4] = {_mm_cvtsd_f64(bas), _mm_cvtsd_f64(_mm_unpackhi_pd(bas, bas)),
+                              _mm_cvtsd_f64(haut), _mm_cvtsd_f64(_mm_unpackhi_pd(haut, haut))};
+    for (int n = 0; n < 4 && 4 * v + n < NB_C2; n++)
+      somme3 = termes[n] + somme3;
+  }
   // The output's sigmoid through exp4 as well, in lane 0: no call, no spill.
   const double sortie3 = _mm256_cvtsd_f64(sigmoide4(_mm256_set1_pd(somme3)));
   const double erreur = y - sortie3;
@@ -133,21 +155,42 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
     }
   }
 
-  // somme_retour1[i] for four i at once, j from 1 up, through W before it changes;
-  // then the change of W in both of its copies.
+  // somme_retour1[i] for four i at once, j from 1 up, through W before it changes.
   __m256d somme_retour1[V1] = {zero, zero, zero};
-  __m256d facteur1[V1];
-  for (int v = 0; v < V1; v++)
-    facteur1[v] = _mm256_mul_pd(v_eta, o1[v]);
   for (int j = 0; j < NB_C2; j++) {
     const __m256d d2 = _mm256_broadcast_sd(delta2 + j);
     for (int v = 0; v < V1; v++) {
       const __m256d retour2 = _mm256_mul_pd(p.WT[j][v], d2);
       somme_retour1[v] = _mm256_add_pd(somme_retour1[v], retour2);
-      p.WT[j][v] = _mm256_add_pd(p.WT[j][v], _mm256_mul_pd(facteur1[v], d2));
       if (TRACE)
         _mm256_store_pd(t.retour2[j] + 4 * v, retour2);
     }
+  }
+
+  // Hidden layer 1 and the input weights: the next step's forward pass waits on M.
+  const __m256d facteur_entree = _mm256_set1_pd(eta * x);
+  for (int v = 0; v < V1; v++) {
+    const __m256d derivee1 = derivee4(o1[v]);
+    const __m256d delta1 = _mm256_mul_pd(derivee1, somme_retour1[v]);
+    const __m256d delta_M = _mm256_mul_pd(facteur_entree, delta1);
+    p.M[v] = _mm256_add_pd(p.M[v], delta_M);
+    if (TRACE) {
+      _mm256_store_pd(t.derivee1 + 4 * v, derivee1);
+      _mm256_store_pd(t.somme_retour1 + 4 * v, somme_retour1[v]);
+      _mm256_store_pd(t.delta1 + 4 * v, delta1);
+      _mm256_store_pd(t.delta_M + 4 * v, delta_M);
+    }
+  }
+
+  // The change of W in both of its copies, once everything that reads W before it
+  // has: the same product (eta * sortie1[i]) * delta2[j] into each copy.
+  __m256d facteur1[V1];
+  for (int v = 0; v < V1; v++)
+    facteur1[v] = _mm256_mul_pd(v_eta, o1[v]);
+  for (int j = 0; j < NB_C2; j++) {
+    const __m256d d2 = _mm256_broadcast_sd(delta2 + j);
+    for (int v = 0; v < V1; v++)
+      p.WT[j][v] = _mm256_add_pd(p.WT[j][v], _mm256_mul_pd(facteur1[v], d2));
   }
   alignas(32) double facteur1_lanes[L1];
   for (int v = 0; v < V1; v++)
@@ -162,21 +205,6 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
       p.W[i][v] = _mm256_add_pd(p.W[i][v], delta_W);
       if (TRACE)
         _mm256_store_pd(t.delta_W[i] + 4 * v, delta_W);
-    }
-  }
-
-  // Hidden layer 1 and the input weights.
-  const __m256d facteur_entree = _mm256_set1_pd(eta * x);
-  for (int v = 0; v < V1; v++) {
-    const __m256d derivee1 = derivee4(o1[v]);
-    const __m256d delta1 = _mm256_mul_pd(derivee1, somme_retour1[v]);
-    const __m256d delta_M = _mm256_mul_pd(facteur_entree, delta1);
-    p.M[v] = _mm256_add_pd(p.M[v], delta_M);
-    if (TRACE) {
-      _mm256_store_pd(t.derivee1 + 4 * v, derivee1);
-      _mm256_store_pd(t.somme_retour1 + 4 * v, somme_retour1[v]);
-      _mm256_store_pd(t.delta1 + 4 * v, delta1);
-      _mm256_store_pd(t.delta_M + 4 * v, delta_M);
     }
   }
   if (TRACE) {
