@@ -137,7 +137,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
 
   // Output layer and hidden layer 2; Z sends back before it changes.
   const __m256d v_delta3 = _mm256_set1_pd(delta3);
-  alignas(32) double delta2[L2];
+  __m256d delta2[V2];
   for (int v = 0; v < V2; v++) {
     const __m256d retour3 = _mm256_mul_pd(p.Z[v], v_delta3);
     const __m256d delta_Z = _mm256_mul_pd(_mm256_mul_pd(v_eta, o2[v]), v_delta3);
@@ -145,7 +145,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
     const __m256d derivee2 = derivee4(o2[v]);
     const __m256d somme_retour2 = _mm256_add_pd(zero, retour3);
     const __m256d d2 = _mm256_mul_pd(derivee2, somme_retour2);
-    _mm256_store_pd(delta2 + 4 * v, d2);
+    delta2[v] = d2;
     if (TRACE) {
       _mm256_store_pd(t.retour3 + 4 * v, retour3);
       _mm256_store_pd(t.delta_Z + 4 * v, delta_Z);
@@ -158,7 +158,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
   // somme_retour1[i] for four i at once, j from 1 up, through W before it changes.
   __m256d somme_retour1[V1] = {zero, zero, zero};
   for (int j = 0; j < NB_C2; j++) {
-    const __m256d d2 = _mm256_broadcast_sd(delta2 + j);
+    const __m256d d2 = diffuse(delta2[j / 4], j % 4);
     for (int v = 0; v < V1; v++) {
       const __m256d retour2 = _mm256_mul_pd(p.WT[j][v], d2);
       somme_retour1[v] = _mm256_add_pd(somme_retour1[v], retour2);
@@ -188,20 +188,14 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
   for (int v = 0; v < V1; v++)
     facteur1[v] = _mm256_mul_pd(v_eta, o1[v]);
   for (int j = 0; j < NB_C2; j++) {
-    const __m256d d2 = _mm256_broadcast_sd(delta2 + j);
+    const __m256d d2 = diffuse(delta2[j / 4], j % 4);
     for (int v = 0; v < V1; v++)
       p.WT[j][v] = _mm256_add_pd(p.WT[j][v], _mm256_mul_pd(facteur1[v], d2));
   }
-  alignas(32) double facteur1_lanes[L1];
-  for (int v = 0; v < V1; v++)
-    _mm256_store_pd(facteur1_lanes + 4 * v, facteur1[v]);
-  __m256d d2[V2];
-  for (int v = 0; v < V2; v++)
-    d2[v] = _mm256_load_pd(delta2 + 4 * v);
   for (int i = 0; i < NB_C1; i++) {
-    const __m256d f = _mm256_broadcast_sd(facteur1_lanes + i);
+    const __m256d f = diffuse(facteur1[i / 4], i % 4);
     for (int v = 0; v < V2; v++) {
-      const __m256d delta_W = _mm256_mul_pd(f, d2[v]);
+      const __m256d delta_W = _mm256_mul_pd(f, delta2[v]);
       p.W[i][v] = _mm256_add_pd(p.W[i][v], delta_W);
       if (TRACE)
         _mm256_store_pd(t.delta_W[i] + 4 * v, delta_W);
