@@ -9,7 +9,7 @@
 // The weights between the hidden layers are kept twice for the epoch: by rows of
 // hidden-1 units (lanes over j) for the forward sums, and by rows of hidden-2 units
 // (lanes over i) for what layer 2 sends back to layer 1. Both copies receive the
-// same change, the same product, so they stay equal.
+// same change, the same product, so they stay equal whenever either is read.
 //
 // Compiled for AVX2 and FMA: nothing here may be visible to the rest of the build.
 #include "reseau/exp4_avx2.h"
@@ -30,6 +30,10 @@ struct alignas(32) Poids {
   __m256d W[NB_C1][V2];  // W[i - 1]: from hidden-1 unit i, lanes over j
   __m256d WT[NB_C2][V1]; // WT[j - 1]: into hidden-2 unit j, lanes over i
   __m256d Z[V2];         // hidden-2 to the output, lanes over j
+  // The change of W (forward copy) a step left for the next one to add:
+  // delta_W[i][j] = facteur1 lane i - 1 times delta2 lane j - 1.
+  __m256d facteur1[V1];
+  __m256d delta2[V2];
 };
 
 // The trace of the last step, lane by lane, before it goes into the record.
@@ -76,7 +80,9 @@ __m256d diffuse(__m256d v, int n) {
 
 // One online step on input x, target y; keeps its trace in t when TRACE.
 // Returns erreur_totale.
-template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace &t) {
+// With ATTENTE, the previous step's change of the forward copy of W is still to be
+// added. Every step but the last (TRACE) leaves its own change of that copy to the next.
+template <bool TRACE, bool ATTENTE> double pas(Poids &p, double eta, double x, double y, Trace &t) {
   const __m256d zero = _mm256_setzero_pd();
   const __m256d v_eta = _mm256_set1_pd(eta);
   // A spare lane's activation is forced to 0.0, so that its slope, delta and every
@@ -99,12 +105,17 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
 
   // somme2[j] for the four vectors of j at once, i from 1 up: four independent chains
   // of ten additions, each (W[i][j] * sortie1[i]) + s; sortie1[i] is spread over the
-  // four lanes from its register.
+  // four lanes from its register. The previous step's change of row W[i], the same
+  // W + (eta * sortie1) * delta2 as the reference, goes in just before the row is read.
   __m256d s2[V2] = {zero, zero, zero, zero};
   for (int i = 0; i < NB_C1; i++) {
     const __m256d b = diffuse(o1[i / 4], i % 4);
-    for (int v = 0; v < V2; v++)
+    const __m256d f = ATTENTE ? diffuse(p.facteur1[i / 4], i % 4) : zero;
+    for (int v = 0; v < V2; v++) {
+      if (ATTENTE)
+        p.W[i][v] = _mm256_add_pd(p.W[i][v], _mm256_mul_pd(f, p.delta2[v]));
       s2[v] = _mm256_add_pd(_mm256_mul_pd(p.W[i][v], b), s2[v]);
+    }
   }
   __m256d o2[V2];
   for (int v = 0; v < V2; v++) {
@@ -183,7 +194,10 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
   }
 
   // The change of W in both of its copies, once everything that reads W before it
-  // has: the same product (eta * sortie1[i]) * delta2[j] into each copy.
+  // has: the same product (eta * sortie1[i]) * delta2[j] into each copy. The copy by
+  // rows of hidden-1 units is next read by the next step's forward sums, which add
+  // the change there (the factors wait in p); only the last step adds it here, for
+  // its trace and for the record.
   __m256d facteur1[V1];
   for (int v = 0; v < V1; v++)
     facteur1[v] = _mm256_mul_pd(v_eta, o1[v]);
@@ -192,14 +206,20 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
     for (int v = 0; v < V1; v++)
       p.WT[j][v] = _mm256_add_pd(p.WT[j][v], _mm256_mul_pd(facteur1[v], d2));
   }
-  for (int i = 0; i < NB_C1; i++) {
-    const __m256d f = diffuse(facteur1[i / 4], i % 4);
-    for (int v = 0; v < V2; v++) {
-      const __m256d delta_W = _mm256_mul_pd(f, delta2[v]);
-      p.W[i][v] = _mm256_add_pd(p.W[i][v], delta_W);
-      if (TRACE)
+  if (TRACE) {
+    for (int i = 0; i < NB_C1; i++) {
+      const __m256d f = diffuse(facteur1[i / 4], i % 4);
+      for (int v = 0; v < V2; v++) {
+        const __m256d delta_W = _mm256_mul_pd(f, delta2[v]);
+        p.W[i][v] = _mm256_add_pd(p.W[i][v], delta_W);
         _mm256_store_pd(t.delta_W[i] + 4 * v, delta_W);
+      }
     }
+  } else {
+    for (int v = 0; v < V1; v++)
+      p.facteur1[v] = facteur1[v];
+    for (int v = 0; v < V2; v++)
+      p.delta2[v] = delta2[v];
   }
   if (TRACE) {
     t.somme3 = somme3;
@@ -302,9 +322,14 @@ double epoque_noyau_avx2(Reseau *r, const double x[], const double y[], int nb_e
   const double eta = r->eta;
   Trace t;
   double somme = 0.0;
-  for (int s = 1; s < nb_exemples; s++)
-    somme = somme + fabs(pas<false>(p, eta, x[s], y[s], t));
-  somme = somme + fabs(pas<true>(p, eta, x[nb_exemples], y[nb_exemples], t));
+  if (nb_exemples == 1)
+    somme = somme + fabs(pas<true, false>(p, eta, x[1], y[1], t));
+  else {
+    somme = somme + fabs(pas<false, false>(p, eta, x[1], y[1], t));
+    for (int s = 2; s < nb_exemples; s++)
+      somme = somme + fabs(pas<false, true>(p, eta, x[s], y[s], t));
+    somme = somme + fabs(pas<true, true>(p, eta, x[nb_exemples], y[nb_exemples], t));
+  }
   ranger_poids(r, p);
   ecrire_trace(r, t);
   r->entree[1] = x[nb_exemples];
