@@ -166,11 +166,15 @@ template <bool TRACE, bool ATTENTE> double pas(Poids &p, double eta, double x, d
     }
   }
 
-  // somme_retour1[i] for four i at once, j from 1 up, through W before it changes.
+  // somme_retour1[i] for four i at once, j from 1 up, through W before this step's
+  // change: the previous step's change of row WT[j] goes in just before the row is read.
   __m256d somme_retour1[V1] = {zero, zero, zero};
   for (int j = 0; j < NB_C2; j++) {
     const __m256d d2 = diffuse(delta2[j / 4], j % 4);
+    const __m256d d2_avant = ATTENTE ? diffuse(p.delta2[j / 4], j % 4) : zero;
     for (int v = 0; v < V1; v++) {
+      if (ATTENTE)
+        p.WT[j][v] = _mm256_add_pd(p.WT[j][v], _mm256_mul_pd(p.facteur1[v], d2_avant));
       const __m256d retour2 = _mm256_mul_pd(p.WT[j][v], d2);
       somme_retour1[v] = _mm256_add_pd(somme_retour1[v], retour2);
       if (TRACE)
@@ -193,19 +197,14 @@ template <bool TRACE, bool ATTENTE> double pas(Poids &p, double eta, double x, d
     }
   }
 
-  // The change of W in both of its copies, once everything that reads W before it
-  // has: the same product (eta * sortie1[i]) * delta2[j] into each copy. The copy by
-  // rows of hidden-1 units is next read by the next step's forward sums, which add
-  // the change there (the factors wait in p); only the last step adds it here, for
-  // its trace and for the record.
+  // The change of W, the same product (eta * sortie1[i]) * delta2[j] for both of its
+  // copies. Each copy takes it where the next step first reads it: the copy by rows
+  // of hidden-1 units in the forward sums, the other in the sums sent back to layer 1
+  // (the factors wait in p). The last step adds it to the first copy here, for its
+  // trace and for the record; the other copy is not read again.
   __m256d facteur1[V1];
   for (int v = 0; v < V1; v++)
     facteur1[v] = _mm256_mul_pd(v_eta, o1[v]);
-  for (int j = 0; j < NB_C2; j++) {
-    const __m256d d2 = diffuse(delta2[j / 4], j % 4);
-    for (int v = 0; v < V1; v++)
-      p.WT[j][v] = _mm256_add_pd(p.WT[j][v], _mm256_mul_pd(facteur1[v], d2));
-  }
   if (TRACE) {
     for (int i = 0; i < NB_C1; i++) {
       const __m256d f = diffuse(facteur1[i / 4], i % 4);
