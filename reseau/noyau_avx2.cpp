@@ -30,8 +30,8 @@ struct alignas(32) Poids {
   __m256d W[NB_C1][V2];  // W[i - 1]: from hidden-1 unit i, lanes over j
   __m256d WT[NB_C2][V1]; // WT[j - 1]: into hidden-2 unit j, lanes over i
   __m256d Z[V2];         // hidden-2 to the output, lanes over j
-  // The change of W (forward copy) a step left for the next one to add:
-  // delta_W[i][j] = facteur1 lane i - 1 times delta2 lane j - 1.
+  // The change of W, both copies, that a step leaves for the next one to add:
+  // delta_W[i][j] = (facteur1 lane i - 1) * (delta2 lane j - 1), facteur1 = eta * sortie1.
   __m256d facteur1[V1];
   __m256d delta2[V2];
 };
@@ -80,8 +80,10 @@ __m256d diffuse(__m256d v, int n) {
 
 // One online step on input x, target y; keeps its trace in t when TRACE.
 // Returns erreur_totale.
-// With ATTENTE, the previous step's change of the forward copy of W is still to be
-// added. Every step but the last (TRACE) leaves its own change of that copy to the next.
+// With ATTENTE, the previous step's change of both copies of W is still to be added.
+// Every step but the last (TRACE) leaves its own change to the next: it is off the
+// chain from one step to the next, and the processor overlaps it best right where
+// the row is read.
 template <bool TRACE, bool ATTENTE> double pas(Poids &p, double eta, double x, double y, Trace &t) {
   const __m256d zero = _mm256_setzero_pd();
   const __m256d v_eta = _mm256_set1_pd(eta);
