@@ -9,7 +9,7 @@
 // The weights between the hidden layers are kept twice for the epoch: by rows of
 // hidden-1 units (lanes over j) for the forward sums, and by rows of hidden-2 units
 // (lanes over i) for what layer 2 sends back to layer 1. Both copies receive the
-// same change, the same product, so they stay equal.
+// same change, the same product, so they stay equal whenever either is read.
 //
 // Compiled for AVX2 and FMA: nothing here may be visible to the rest of the build.
 #include "reseau/exp4_avx2.h"
@@ -30,6 +30,10 @@ struct alignas(32) Poids {
   __m256d W[NB_C1][V2];  // W[i - 1]: from hidden-1 unit i, lanes over j
   __m256d WT[NB_C2][V1]; // WT[j - 1]: into hidden-2 unit j, lanes over i
   __m256d Z[V2];         // hidden-2 to the output, lanes over j
+  // The change of W, both copies, that a step leaves for the next one to add:
+  // delta_W[i][j] = (facteur1 lane i - 1) * (delta2 lane j - 1), facteur1 = eta * sortie1.
+  __m256d facteur1[V1];
+  __m256d delta2[V2];
 };
 
 // The trace of the last step, lane by lane, before it goes into the record.
@@ -60,9 +64,27 @@ __m256d derivee4(__m256d y) {
   return _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), y), y);
 }
 
+// Lane n of v in all four lanes.
+__m256d diffuse(__m256d v, int n) {
+  switch (n) {
+  case 0:
+    return _mm256_permute4x64_pd(v, 0x00);
+  case 1:
+    return _mm256_permute4x64_pd(v, 0x55);
+  case 2:
+    return _mm256_permute4x64_pd(v, 0xaa);
+  default:
+    return _mm256_permute4x64_pd(v, 0xff);
+  }
+}
+
 // One online step on input x, target y; keeps its trace in t when TRACE.
 // Returns erreur_totale.
-template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace &t) {
+// With ATTENTE, the previous step's change of both copies of W is still to be added.
+// Every step but the last (TRACE) leaves its own change to the next: it is off the
+// chain from one step to the next, and the processor overlaps it best right where
+// the row is read.
+template <bool TRACE, bool ATTENTE> double pas(Poids &p, double eta, double x, double y, Trace &t) {
   const __m256d zero = _mm256_setzero_pd();
   const __m256d v_eta = _mm256_set1_pd(eta);
   // A spare lane's activation is forced to 0.0, so that its slope, delta and every
@@ -70,7 +92,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
   const __m256d reel1 = masque_lanes(NB_C1 - (V1 - 1) * 4);
   const __m256d reel2 = masque_lanes(NB_C2 - (V2 - 1) * 4);
 
-  alignas(32) double sortie1[L1];
+  // Hidden layer 1: somme1 = (M * x) + 0.0, then its sigmoid, three vectors of units.
   __m256d o1[V1];
   const __m256d v_x = _mm256_set1_pd(x);
   for (int v = 0; v < V1; v++) {
@@ -82,30 +104,43 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
     }
   }
   o1[V1 - 1] = _mm256_and_pd(o1[V1 - 1], reel1);
-  for (int v = 0; v < V1; v++)
-    _mm256_store_pd(sortie1 + 4 * v, o1[v]);
 
-  // somme2[j] for four j at once, i from 1 up.
+  // somme2[j] for the four vectors of j at once, i from 1 up: four independent chains
+  // of ten additions, each (W[i][j] * sortie1[i]) + s; sortie1[i] is spread over the
+  // four lanes from its register. The previous step's change of row W[i], the same
+  // W + (eta * sortie1) * delta2 as the reference, goes in just before the row is read.
+  __m256d s2[V2] = {zero, zero, zero, zero};
+  for (int i = 0; i < NB_C1; i++) {
+    const __m256d b = diffuse(o1[i / 4], i % 4);
+    const __m256d f = ATTENTE ? diffuse(p.facteur1[i / 4], i % 4) : zero;
+    for (int v = 0; v < V2; v++) {
+      if (ATTENTE)
+        p.W[i][v] = _mm256_add_pd(p.W[i][v], _mm256_mul_pd(f, p.delta2[v]));
+      s2[v] = _mm256_add_pd(_mm256_mul_pd(p.W[i][v], b), s2[v]);
+    }
+  }
   __m256d o2[V2];
   for (int v = 0; v < V2; v++) {
-    __m256d s = zero;
-    for (int i = 0; i < NB_C1; i++)
-      s = _mm256_add_pd(_mm256_mul_pd(p.W[i][v], _mm256_broadcast_sd(sortie1 + i)), s);
-    o2[v] = sigmoide4(s);
+    o2[v] = sigmoide4(s2[v]);
     if (TRACE) {
-      _mm256_store_pd(t.somme2 + 4 * v, s);
+      _mm256_store_pd(t.somme2 + 4 * v, s2[v]);
       _mm256_store_pd(t.sortie2 + 4 * v, o2[v]);
     }
   }
   o2[V2 - 1] = _mm256_and_pd(o2[V2 - 1], reel2);
 
-  // The output's sum is one sum: its products side by side, its additions in order.
-  alignas(32) double produits3[L2];
-  for (int v = 0; v < V2; v++)
-    _mm256_store_pd(produits3 + 4 * v, _mm256_mul_pd(p.Z[v], o2[v]));
+  // The output's sum is one sum: its products side by side, its additions in order,
+  // j from 1 up, each term taken from its lane in a register.
   double somme3 = 0.0;
-  for (int j = 0; j < NB_C2; j++)
-    somme3 = produits3[j] + somme3;
+  for (int v = 0; v < V2; v++) {
+    const __m256d produits = _mm256_mul_pd(p.Z[v], o2[v]);
+    const __m128d bas = _mm256_castpd256_pd128(produits);
+    const __m128d haut = _mm256_extractf128_pd(produits, 1);
+    const double termes[4] = {_mm_cvtsd_f64(bas), _mm_cvtsd_f64(_mm_unpackhi_pd(bas, bas)),
+                              _mm_cvtsd_f64(haut), _mm_cvtsd_f64(_mm_unpackhi_pd(haut, haut))};
+    for (int n = 0; n < 4 && 4 * v + n < NB_C2; n++)
+      somme3 = termes[n] + somme3;
+  }
   // The output's sigmoid through exp4 as well, in lane 0: no call, no spill.
   const double sortie3 = _mm256_cvtsd_f64(sigmoide4(_mm256_set1_pd(somme3)));
   const double erreur = y - sortie3;
@@ -115,7 +150,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
 
   // Output layer and hidden layer 2; Z sends back before it changes.
   const __m256d v_delta3 = _mm256_set1_pd(delta3);
-  alignas(32) double delta2[L2];
+  __m256d delta2[V2];
   for (int v = 0; v < V2; v++) {
     const __m256d retour3 = _mm256_mul_pd(p.Z[v], v_delta3);
     const __m256d delta_Z = _mm256_mul_pd(_mm256_mul_pd(v_eta, o2[v]), v_delta3);
@@ -123,7 +158,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
     const __m256d derivee2 = derivee4(o2[v]);
     const __m256d somme_retour2 = _mm256_add_pd(zero, retour3);
     const __m256d d2 = _mm256_mul_pd(derivee2, somme_retour2);
-    _mm256_store_pd(delta2 + 4 * v, d2);
+    delta2[v] = d2;
     if (TRACE) {
       _mm256_store_pd(t.retour3 + 4 * v, retour3);
       _mm256_store_pd(t.delta_Z + 4 * v, delta_Z);
@@ -133,39 +168,23 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
     }
   }
 
-  // somme_retour1[i] for four i at once, j from 1 up, through W before it changes;
-  // then the change of W in both of its copies.
+  // somme_retour1[i] for four i at once, j from 1 up, through W before this step's
+  // change: the previous step's change of row WT[j] goes in just before the row is read.
   __m256d somme_retour1[V1] = {zero, zero, zero};
-  __m256d facteur1[V1];
-  for (int v = 0; v < V1; v++)
-    facteur1[v] = _mm256_mul_pd(v_eta, o1[v]);
   for (int j = 0; j < NB_C2; j++) {
-    const __m256d d2 = _mm256_broadcast_sd(delta2 + j);
+    const __m256d d2 = diffuse(delta2[j / 4], j % 4);
+    const __m256d d2_avant = ATTENTE ? diffuse(p.delta2[j / 4], j % 4) : zero;
     for (int v = 0; v < V1; v++) {
+      if (ATTENTE)
+        p.WT[j][v] = _mm256_add_pd(p.WT[j][v], _mm256_mul_pd(p.facteur1[v], d2_avant));
       const __m256d retour2 = _mm256_mul_pd(p.WT[j][v], d2);
       somme_retour1[v] = _mm256_add_pd(somme_retour1[v], retour2);
-      p.WT[j][v] = _mm256_add_pd(p.WT[j][v], _mm256_mul_pd(facteur1[v], d2));
       if (TRACE)
         _mm256_store_pd(t.retour2[j] + 4 * v, retour2);
     }
   }
-  alignas(32) double facteur1_lanes[L1];
-  for (int v = 0; v < V1; v++)
-    _mm256_store_pd(facteur1_lanes + 4 * v, facteur1[v]);
-  __m256d d2[V2];
-  for (int v = 0; v < V2; v++)
-    d2[v] = _mm256_load_pd(delta2 + 4 * v);
-  for (int i = 0; i < NB_C1; i++) {
-    const __m256d f = _mm256_broadcast_sd(facteur1_lanes + i);
-    for (int v = 0; v < V2; v++) {
-      const __m256d delta_W = _mm256_mul_pd(f, d2[v]);
-      p.W[i][v] = _mm256_add_pd(p.W[i][v], delta_W);
-      if (TRACE)
-        _mm256_store_pd(t.delta_W[i] + 4 * v, delta_W);
-    }
-  }
 
-  // Hidden layer 1 and the input weights.
+  // Hidden layer 1 and the input weights: the next step's forward pass waits on M.
   const __m256d facteur_entree = _mm256_set1_pd(eta * x);
   for (int v = 0; v < V1; v++) {
     const __m256d derivee1 = derivee4(o1[v]);
@@ -178,6 +197,30 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Trace
       _mm256_store_pd(t.delta1 + 4 * v, delta1);
       _mm256_store_pd(t.delta_M + 4 * v, delta_M);
     }
+  }
+
+  // The change of W, the same product (eta * sortie1[i]) * delta2[j] for both of its
+  // copies. Each copy takes it where the next step first reads it: the copy by rows
+  // of hidden-1 units in the forward sums, the other in the sums sent back to layer 1
+  // (the factors wait in p). The last step adds it to the first copy here, for its
+  // trace and for the record; the other copy is not read again.
+  __m256d facteur1[V1];
+  for (int v = 0; v < V1; v++)
+    facteur1[v] = _mm256_mul_pd(v_eta, o1[v]);
+  if (TRACE) {
+    for (int i = 0; i < NB_C1; i++) {
+      const __m256d f = diffuse(facteur1[i / 4], i % 4);
+      for (int v = 0; v < V2; v++) {
+        const __m256d delta_W = _mm256_mul_pd(f, delta2[v]);
+        p.W[i][v] = _mm256_add_pd(p.W[i][v], delta_W);
+        _mm256_store_pd(t.delta_W[i] + 4 * v, delta_W);
+      }
+    }
+  } else {
+    for (int v = 0; v < V1; v++)
+      p.facteur1[v] = facteur1[v];
+    for (int v = 0; v < V2; v++)
+      p.delta2[v] = delta2[v];
   }
   if (TRACE) {
     t.somme3 = somme3;
@@ -280,9 +323,14 @@ double epoque_noyau_avx2(Reseau *r, const double x[], const double y[], int nb_e
   const double eta = r->eta;
   Trace t;
   double somme = 0.0;
-  for (int s = 1; s < nb_exemples; s++)
-    somme = somme + fabs(pas<false>(p, eta, x[s], y[s], t));
-  somme = somme + fabs(pas<true>(p, eta, x[nb_exemples], y[nb_exemples], t));
+  if (nb_exemples == 1)
+    somme = somme + fabs(pas<true, false>(p, eta, x[1], y[1], t));
+  else {
+    somme = somme + fabs(pas<false, false>(p, eta, x[1], y[1], t));
+    for (int s = 2; s < nb_exemples; s++)
+      somme = somme + fabs(pas<false, true>(p, eta, x[s], y[s], t));
+    somme = somme + fabs(pas<true, true>(p, eta, x[nb_exemples], y[nb_exemples], t));
+  }
   ranger_poids(r, p);
   ecrire_trace(r, t);
   r->entree[1] = x[nb_exemples];
