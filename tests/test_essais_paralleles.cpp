@@ -22,7 +22,7 @@
 namespace {
 
 // What a training phase leaves: the console text, both records and its result.
-struct Issue {
+struct Aboutissement {
   std::string console;
   Reseau Un_Reseau, best_reseau;
   double best_erreur = 0.0;
@@ -46,7 +46,7 @@ struct Baisse {
 // The reference: attempts one after another, as the training phase is defined.
 // It also notes, for each Baisse asked for, the epoch, its mean, the console text up
 // to its line and the snapshot taken then.
-struct Reference : Issue {
+struct Reference : Aboutissement {
   struct Note {
     int epoque = 0;
     double moyenne = 0.0;
@@ -131,8 +131,8 @@ PlanEssais plan_fait_main(int nb_fils, std::vector<int> tailles) {
   return plan;
 }
 
-Issue entrainer(const Configuration &c, double seuil) {
-  Issue r;
+Aboutissement entrainer(const Configuration &c, double seuil) {
+  Aboutissement r;
   r.Un_Reseau = reseau_de_depart();
   std::memset(&r.best_reseau, 0xff, sizeof r.best_reseau);
   CpuLimites limites(c.cpu);
@@ -157,7 +157,7 @@ std::string ecart(const std::string &attendu, const std::string &obtenu) {
   }
 }
 
-void comparer(const Issue &attendu, const Issue &obtenu) {
+void comparer(const Aboutissement &attendu, const Aboutissement &obtenu) {
   EXPECT_TRUE(obtenu.console == attendu.console) << ecart(attendu.console, obtenu.console);
   EXPECT_TRUE(memes_octets(obtenu.best_reseau, attendu.best_reseau));
   EXPECT_TRUE(memes_octets(obtenu.Un_Reseau, attendu.Un_Reseau));
@@ -179,9 +179,9 @@ protected:
   }
   // The reference as it runs with the threshold at the mean of baisse b: its text up
   // to that line and the summary line, and the snapshot then.
-  static Issue converge_a(size_t b) {
+  static Aboutissement converge_a(size_t b) {
     const Reference::Note &n = reference->notes[b];
-    Issue r;
+    Aboutissement r;
     r.console = reference->console.substr(0, n.longueur) + console_capturee([&] {
                   std::cout << BAISSES[b].essai << " : " << n.moyenne << "\n";
                 });
@@ -210,7 +210,7 @@ TEST_F(EssaisComplets, ConvergenceDeriveeEgaleLaReferenceAvecCeSeuil) {
   // The text, records and result taken from the full reference for a threshold are
   // those of the reference run with that threshold.
   const Reference directe = sequentielle(reference->notes[1].moyenne, {});
-  const Issue derivee = converge_a(1);
+  const Aboutissement derivee = converge_a(1);
   comparer(directe, derivee);
   EXPECT_EQ(directe.console.substr(directe.console.rfind('\n', directe.console.size() - 2) + 1),
             "1 : " + quatre_decimales(reference->notes[1].moyenne) + "\n");
@@ -225,7 +225,7 @@ TEST_P(EssaisCompletsSansConvergence, MemesLignesEtMemeReseauQueLaReference) {
 }
 
 TEST_F(EssaisComplets, ApprentissageSurTousLesCpu) {
-  Issue r;
+  Aboutissement r;
   r.Un_Reseau = reseau_de_depart();
   std::memset(&r.best_reseau, 0xff, sizeof r.best_reseau);
   r.console =
