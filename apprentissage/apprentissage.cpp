@@ -62,16 +62,17 @@ double somme_epoque_reference(Reseau *r, const double x[], const double y[], int
   return somme;
 }
 
-double epoque_apprentissage(Reseau *Un_Reseau) {
-  const double somme = somme_epoque_reference(Un_Reseau, X, Y, NB_EXEMPLES);
-  baisser_taux(Un_Reseau);
+double fin_d_epoque(Reseau *r, double somme) {
+  baisser_taux(r);
   return somme / static_cast<double>(NB_EXEMPLES);
 }
 
+double epoque_apprentissage(Reseau *Un_Reseau) {
+  return fin_d_epoque(Un_Reseau, somme_epoque_reference(Un_Reseau, X, Y, NB_EXEMPLES));
+}
+
 double epoque_par_noyau(Reseau *Un_Reseau) {
-  const double somme = epoque_noyau(Un_Reseau, X, Y, NB_EXEMPLES);
-  baisser_taux(Un_Reseau);
-  return somme / static_cast<double>(NB_EXEMPLES);
+  return fin_d_epoque(Un_Reseau, epoque_noyau(Un_Reseau, X, Y, NB_EXEMPLES));
 }
 
 // Copies a literal without its terminating zero; returns the end.

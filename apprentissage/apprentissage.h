@@ -22,6 +22,10 @@ void tirer_poids(Reseau *r);
 // The rate after an epoch: eta lowered by 0.001, raised back to the floor 0.1.
 void baisser_taux(Reseau *r);
 
+// The end of every epoch, whichever routine ran its steps: baisser_taux, then the
+// mean of the epoch's absolute errors, somme / 17.0.
+double fin_d_epoque(Reseau *r, double somme);
+
 // The online steps of one epoch with the readable routines, the reference of the
 // fused kernels: for s = 1 to nb_exemples, entree[1] = x[s], cible[1] = y[s],
 // propagation, calcul_erreur, |erreur_totale| added to a sum from 0.0, retropropagation.
@@ -34,7 +38,7 @@ double somme_epoque_reference(Reseau *r, const double x[], const double y[], int
 double epoque_apprentissage(Reseau *Un_Reseau);
 
 // The same epoch, byte for byte in the record and the result, through the fused
-// kernel epoque_noyau (reseau/noyau.h): what training runs.
+// kernel epoque_noyau (reseau/noyau.h) of this machine.
 double epoque_par_noyau(Reseau *Un_Reseau);
 
 // The progress line of an epoch on std::cout: "essai : epoque --->  mean best : best".

@@ -58,8 +58,7 @@ static void entrainer_groupe(SuiviEssais *s, int premier, int nombre, double seu
     int gardes = 0;
     for (int n = 0; n < nb; n++) {
       SuiviEssai &e = s->essais[numeros[n]];
-      baisser_taux(actifs[n]);
-      const double erreur_moyenne = sommes[n] / static_cast<double>(NB_EXEMPLES);
+      const double erreur_moyenne = fin_d_epoque(actifs[n], sommes[n]);
       e.moyennes[epoque] = erreur_moyenne;
       // The attempt's own first epoch of its lowest mean: if the attempt holds the
       // lowest mean of the run, this is the epoch the sequential rule keeps.

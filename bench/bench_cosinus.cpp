@@ -302,13 +302,7 @@ static void epoque_noyau(benchmark::State &etat, Epoque noyau, bool possible, bo
     etat.SkipWithError("this version cannot run here");
     return;
   }
-  auto fn = [noyau](Reseau *r) {
-    const double somme = noyau(r, X, Y, NB_EXEMPLES);
-    r->eta = r->eta - 0.001;
-    if (r->eta < 0.1)
-      r->eta = 0.1;
-    return somme / static_cast<double>(NB_EXEMPLES);
-  };
+  auto fn = [noyau](Reseau *r) { return fin_d_epoque(r, noyau(r, X, Y, NB_EXEMPLES)); };
   mesurer_epoque(etat, fn, ligne);
 }
 BENCHMARK_CAPTURE(epoque_noyau, portable, epoque_noyau_portable, true, true);

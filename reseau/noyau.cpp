@@ -6,12 +6,11 @@
 #include "reseau/noyau_versions.h"
 
 // The program's one choice of code for the CPU: the AVX2 kernels (units of a layer in
-// the lanes of a vector, or attempts in the lanes) only where the CPU has AVX2 and FMA
-// and the 4-lane exp gives the platform's exp to the bit; the portable kernel elsewhere.
+// the lanes of a vector, or attempts in the lanes) only where the 4-lane exp gives the
+// platform's exp to the bit, which exp4_exact() grants only with AVX2 and FMA usable;
+// the portable kernel elsewhere.
 bool noyau_avx2_possible() {
-  static const bool possible =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && exp4_exact();
-  return possible;
+  return exp4_exact();
 }
 
 namespace {

@@ -4,6 +4,9 @@
 // sends back) stay in locals; the weights live in locals for the whole epoch.
 #include "reseau/noyau_versions.h"
 
+#include "reseau/propagation.h"
+#include "reseau/retropropagation.h"
+
 #include <cmath>
 
 namespace {
@@ -15,14 +18,6 @@ struct Poids {
   double Z[NB_C2 + 1];            // Z[j]: from hidden-2 unit j to the output
 };
 
-double sigmoide_locale(double s) {
-  return 1.0 / (std::exp(-s) + 1.0);
-}
-
-double derivee_locale(double y) {
-  return (1.0 - y) * y;
-}
-
 // One online step on input x, target y; writes the record's trace fields when TRACE.
 // Returns erreur_totale.
 template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Reseau *r) {
@@ -30,7 +25,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Resea
   for (int i = 1; i <= NB_C1; i++)
     somme1[i] = (p.M[i] * x) + 0.0;
   for (int i = 1; i <= NB_C1; i++)
-    sortie1[i] = sigmoide_locale(somme1[i]);
+    sortie1[i] = sigmoide(somme1[i]);
   double somme2[NB_C2 + 1], sortie2[NB_C2 + 1];
   for (int j = 1; j <= NB_C2; j++) {
     double s = 0.0;
@@ -39,7 +34,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Resea
     somme2[j] = s;
   }
   for (int j = 1; j <= NB_C2; j++)
-    sortie2[j] = sigmoide_locale(somme2[j]);
+    sortie2[j] = sigmoide(somme2[j]);
   if (TRACE) {
     for (int i = 1; i <= NB_C1; i++) {
       r->somme1[i] = somme1[i];
@@ -53,20 +48,20 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Resea
   double somme3 = 0.0;
   for (int j = 1; j <= NB_C2; j++)
     somme3 = (p.Z[j] * sortie2[j]) + somme3;
-  const double sortie3 = sigmoide_locale(somme3);
+  const double sortie3 = sigmoide(somme3);
   const double erreur = y - sortie3;
   const double erreur_totale = 0.0 + erreur;
 
   // Output layer, then hidden layer 2, each sending back through its weights
   // before they change.
-  const double derivee3 = derivee_locale(sortie3);
+  const double derivee3 = derivee(sortie3);
   const double delta3 = derivee3 * erreur;
   double delta2[NB_C2 + 1];
   for (int j = 1; j <= NB_C2; j++) {
     const double retour3 = p.Z[j] * delta3;
     const double delta_Z = (eta * sortie2[j]) * delta3;
     p.Z[j] = p.Z[j] + delta_Z;
-    const double derivee2 = derivee_locale(sortie2[j]);
+    const double derivee2 = derivee(sortie2[j]);
     const double somme_retour2 = 0.0 + retour3;
     delta2[j] = derivee2 * somme_retour2;
     if (TRACE) {
@@ -100,7 +95,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Resea
   // Hidden layer 1 and the input weights.
   const double facteur_entree = eta * x;
   for (int i = 1; i <= NB_C1; i++) {
-    const double derivee1 = derivee_locale(sortie1[i]);
+    const double derivee1 = derivee(sortie1[i]);
     const double delta1 = derivee1 * somme_retour1[i];
     const double delta_M = facteur_entree * delta1;
     p.M[i] = p.M[i] + delta_M;

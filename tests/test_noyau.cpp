@@ -6,8 +6,6 @@
 #include "fixtures.h"
 #include "reseau/noyau.h"
 #include "reseau/noyau_versions.h"
-#include "reseau/propagation.h"
-#include "reseau/retropropagation.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +20,6 @@
 #include <string>
 
 namespace {
-
-// The training rate rule between epochs: 0.001 less, floor 0.1.
-double taux_suivant(double eta) {
-  eta = eta - 0.001;
-  return eta < 0.1 ? 0.1 : eta;
-}
 
 using Epoque = double (*)(Reseau *, const double[], const double[], int);
 
@@ -190,8 +182,8 @@ std::string ecart(const Reseau &depart, const double x[], const double y[], int 
     if (!champ.empty())
       return ou + champ;
     if (taux) {
-      ref.eta = taux_suivant(ref.eta);
-      noyau.eta = taux_suivant(noyau.eta);
+      baisser_taux(&ref);
+      baisser_taux(&noyau);
     }
   }
   return "";

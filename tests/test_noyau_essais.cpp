@@ -2,8 +2,6 @@
 #include "apprentissage/exemples.h"
 #include "fixtures.h"
 #include "reseau/noyau_essais.h"
-#include "reseau/propagation.h"
-#include "reseau/retropropagation.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +15,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-// The rate between two epochs of training.
-static void baisser_eta(Reseau *r) {
-  r->eta = r->eta - 0.001;
-  if (r->eta < 0.1)
-    r->eta = 0.1;
-}
 
 // The field of the record that holds byte number octet, to say where two records differ.
 static const char *champ_de(std::size_t octet) {
@@ -202,8 +193,8 @@ static void comparer(const Cas &c, int nb, const Echantillons &ech) {
           << sommes[n] << " instead of " << attendue;
       ASSERT_TRUE(memes_octets_que(*essais[n], reference[n]))
           << c.nom << ", " << nb << " attempts, epoch " << epoque << ", lane " << n;
-      baisser_eta(essais[n].get());
-      baisser_eta(&reference[n]);
+      baisser_taux(essais[n].get());
+      baisser_taux(&reference[n]);
     }
   }
 }
