@@ -89,8 +89,8 @@ void vider_console() {
     console->vider();
 }
 
-TamponConsole::TamponConsole(int descripteur)
-    : descripteur_(descripteur), par_ligne_(isatty(descripteur) != 0) {
+TamponConsole::TamponConsole(int descripteur) : par_ligne_(isatty(descripteur) != 0) {
+  descripteur_ = descripteur;
   setp(tampon_, tampon_ + sizeof tampon_);
   if (!par_ligne_)
     dernier_envoi_ = nanosecondes();
@@ -101,32 +101,17 @@ TamponConsole::~TamponConsole() {
 }
 
 bool TamponConsole::vider() {
-  if (erreur_ == 0) {
-    erreur_ = ecrire_tout(descripteur_, pbase(), pptr());
-  }
   // After a failure the rest of the run's output is dropped, as a failed stream would.
-  setp(tampon_, tampon_ + sizeof tampon_);
+  const bool reussi = TamponDescripteur::vider();
   if (!par_ligne_)
     dernier_envoi_ = nanosecondes();
-  return erreur_ == 0;
-}
-
-TamponConsole::int_type TamponConsole::overflow(int_type c) {
-  // The buffer is full in the middle of a line: pass on what it holds.
-  if (!vider()) {
-    return traits_type::eof();
-  }
-  if (!traits_type::eq_int_type(c, traits_type::eof())) {
-    *pptr() = traits_type::to_char_type(c);
-    pbump(1);
-  }
-  return traits_type::not_eof(c);
+  return reussi;
 }
 
 int TamponConsole::sync() {
   // A line has ended. In block mode it waits in the buffer unless the last write is
   // a period old; a failure already met is reported at once either way.
-  if (!par_ligne_ && erreur_ == 0 && nanosecondes() - dernier_envoi_ < PERIODE_NS)
+  if (!par_ligne_ && erreur() == 0 && nanosecondes() - dernier_envoi_ < PERIODE_NS)
     return 0;
   return vider() ? 0 : -1;
 }

@@ -11,7 +11,7 @@
 #ifndef RAPPORT_CONSOLE_H
 #define RAPPORT_CONSOLE_H
 
-#include <streambuf>
+#include "rapport/ecriture.h"
 
 // Every real number on the console: fixed notation with this many decimals.
 constexpr int DECIMALES_CONSOLE = 4;
@@ -37,7 +37,7 @@ char *ecrire_reel(char *p, double v);
 // Writes out at once everything std::cout's buffer holds, whatever the console's mode.
 void vider_console();
 
-class TamponConsole : public std::streambuf {
+class TamponConsole : public TamponDescripteur {
 public:
   // Lines are written one by one when descripteur is a terminal, in blocks otherwise.
   explicit TamponConsole(int descripteur);
@@ -45,22 +45,14 @@ public:
   TamponConsole &operator=(const TamponConsole &) = delete;
   ~TamponConsole() override;
 
-  // errno of the first failed write, 0 while every write has succeeded.
-  int erreur() const {
-    return erreur_;
-  }
-
-  // Writes the buffered bytes now; false once any write has failed.
-  bool vider();
+  // Writes the buffered bytes now and notes the time; false once any write has failed.
+  bool vider() override;
 
 protected:
-  int_type overflow(int_type c) override;
   int sync() override;
 
 private:
-  int descripteur_;
   bool par_ligne_;
-  int erreur_ = 0;
   // Time of the last write, in nanoseconds of the monotonic clock (block mode only).
   long long dernier_envoi_ = 0;
   char tampon_[TAILLE_TAMPON_CONSOLE];

@@ -1,12 +1,44 @@
-// Handing bytes to a descriptor until all of them are written. A descriptor opened
-// or inherited non-blocking (a pipe whose other process set O_NONBLOCK) refuses a
-// write while it is full: the routine then waits until it takes bytes again, so that
-// only a real failure of the file, device or pipe ends the writing.
+// Handing bytes to a descriptor until all of them are written, and the stream buffer
+// that both the console and the trace file are made of. A descriptor opened or
+// inherited non-blocking (a pipe whose other process set O_NONBLOCK) refuses a write
+// while it is full: the writing then waits until it takes bytes again, so that only a
+// real failure of the file, device or pipe ends it.
 #ifndef RAPPORT_ECRITURE_H
 #define RAPPORT_ECRITURE_H
+
+#include <streambuf>
 
 // Writes the bytes [debut, fin) to descripteur, retrying after signals and waiting
 // while it is full. Returns 0, or the errno of the write that failed.
 int ecrire_tout(int descripteur, const char *debut, const char *fin);
+
+// A stream buffer over a descriptor: the stream formats into the buffer that the
+// derived class gives with setp, and vider() hands what it holds to the descriptor.
+// The first failure is kept with the system's reason; what is given after it is
+// dropped, as a failed stream would.
+class TamponDescripteur : public std::streambuf {
+public:
+  // errno of the first failure, 0 while all has gone well.
+  int erreur() const {
+    return erreur_;
+  }
+
+  // Writes the buffered bytes now and empties the buffer; false once anything has failed.
+  virtual bool vider();
+
+protected:
+  // Keeps the first failure.
+  void noter(int erreur);
+
+  // The buffer is full in the middle of a line: what it holds goes out first.
+  int_type overflow(int_type c) override;
+  // A flush of the stream: what the buffer holds goes out now.
+  int sync() override;
+
+  int descripteur_ = -1;
+
+private:
+  int erreur_ = 0;
+};
 
 #endif

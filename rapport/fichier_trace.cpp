@@ -160,7 +160,7 @@ static int ouvrir_en_place(const char *cible) {
 FichierTrace::FichierTrace(const char *nom) {
   setp(tampon_, tampon_ + sizeof tampon_);
   noter(suivre_liens(nom, cible_));
-  if (erreur_ != 0) {
+  if (erreur() != 0) {
     return;
   }
   struct stat etat;
@@ -190,40 +190,11 @@ FichierTrace::~FichierTrace() {
   }
 }
 
-void FichierTrace::noter(int erreur) {
-  if (erreur_ == 0) {
-    erreur_ = erreur;
-  }
-}
-
-bool FichierTrace::vider() {
-  if (erreur_ == 0) {
-    erreur_ = ecrire_tout(descripteur_, pbase(), pptr());
-  }
-  setp(tampon_, tampon_ + sizeof tampon_);
-  return erreur_ == 0;
-}
-
-FichierTrace::int_type FichierTrace::overflow(int_type c) {
-  if (!vider()) {
-    return traits_type::eof();
-  }
-  if (!traits_type::eq_int_type(c, traits_type::eof())) {
-    *pptr() = traits_type::to_char_type(c);
-    pbump(1);
-  }
-  return traits_type::not_eof(c);
-}
-
-int FichierTrace::sync() {
-  return vider() ? 0 : -1;
-}
-
 int FichierTrace::terminer() {
   vider();
   if (descripteur_ >= 0) {
     // The data on the disk before the name: a crash leaves the earlier file or this one.
-    if (remplace_ && erreur_ == 0 && fsync(descripteur_) != 0) {
+    if (remplace_ && erreur() == 0 && fsync(descripteur_) != 0) {
       noter(errno);
     }
     if (close(descripteur_) != 0) {
@@ -232,14 +203,14 @@ int FichierTrace::terminer() {
     descripteur_ = -1;
   }
   if (remplace_) {
-    if (erreur_ == 0 && rename(nouveau_, cible_) != 0) {
+    if (erreur() == 0 && rename(nouveau_, cible_) != 0) {
       noter(errno);
     }
-    if (erreur_ != 0) {
+    if (erreur() != 0) {
       unlink(nouveau_);
     }
     relacher();
     remplace_ = false;
   }
-  return erreur_;
+  return erreur();
 }

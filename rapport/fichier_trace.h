@@ -15,13 +15,13 @@
 #ifndef RAPPORT_FICHIER_TRACE_H
 #define RAPPORT_FICHIER_TRACE_H
 
-#include <climits>
-#include <streambuf>
+#include "rapport/ecriture.h"
 
-// A stream buffer over the trace: lines go to the system at each flush, and the first
-// failure to open or write is kept with the system's reason; what is given after it is
-// dropped, as a failed stream would.
-class FichierTrace : public std::streambuf {
+#include <climits>
+
+// The trace's stream buffer: lines go to the system at each flush; a failure to open
+// is kept like a failure to write.
+class FichierTrace : public TamponDescripteur {
 public:
   // Opens the new file beside nom, or nom itself where it is written in place.
   explicit FichierTrace(const char *nom);
@@ -35,18 +35,7 @@ public:
   // after which a new file is gone and the earlier one untouched.
   int terminer();
 
-protected:
-  int_type overflow(int_type c) override;
-  int sync() override;
-
 private:
-  // Writes the buffered bytes; false once anything has failed.
-  bool vider();
-  // Keeps the first failure.
-  void noter(int erreur);
-
-  int descripteur_ = -1;
-  int erreur_ = 0;
   bool remplace_ = false;  // writing into the new file, which takes cible_'s name at the end
   char cible_[PATH_MAX];   // the file that ends up holding the trace: nom, links followed
   char nouveau_[PATH_MAX]; // the new file beside it, while remplace_
