@@ -1,6 +1,5 @@
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/exemples.h"
-#include "entrainement_reference.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
@@ -8,55 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-// One whole training phase of the program and the same phase written out plainly,
-// run once for every test of this suite, with the console captured in its fixed,
-// 4-decimal format.
-class Apprentissage : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    init_exemples();
-    std::memcpy(x_avant, X, sizeof X);
-    std::memcpy(y_avant, Y, sizeof Y);
-    std::memset(&Un_Reseau, 0xff, sizeof Un_Reseau);
-    std::memset(&best_reseau, 0xff, sizeof best_reseau);
-    console_texte = console_capturee([] { best_erreur = apprentissage(&Un_Reseau, &best_reseau); });
-    reference = new EntrainementReference(entrainement_reference(0.01));
-  }
-  static void TearDownTestSuite() {
-    delete reference;
-  }
-  static Reseau Un_Reseau, best_reseau;
-  static double best_erreur;
-  static std::string console_texte;
-  static double x_avant[NB_EXEMPLES + 1], y_avant[NB_EXEMPLES + 1];
-  static EntrainementReference *reference;
-};
-Reseau Apprentissage::Un_Reseau, Apprentissage::best_reseau;
-double Apprentissage::best_erreur;
-std::string Apprentissage::console_texte;
-double Apprentissage::x_avant[NB_EXEMPLES + 1], Apprentissage::y_avant[NB_EXEMPLES + 1];
-EntrainementReference *Apprentissage::reference;
-
-TEST_F(Apprentissage, MemesLignesQueLEntrainementDeReference) {
-  ASSERT_FALSE(console_texte.empty());
-  EXPECT_EQ(console_texte.size(), reference->console.size());
-  EXPECT_TRUE(console_texte == reference->console) << "the printed training differs";
-}
-
-TEST_F(Apprentissage, RendLeMeilleurInstantaneDansLeReseauDeTravail) {
-  // The kept network is the first epoch that reached the lowest mean of all, found
-  // from the exact means, not from their printed texts (two epochs can print alike).
-  EXPECT_EQ(best_erreur, reference->best_erreur);
-  EXPECT_TRUE(memes_octets(Un_Reseau, best_reseau));
-  EXPECT_TRUE(memes_octets(best_reseau, reference->best_reseau));
-  EXPECT_TRUE(memes_octets(Un_Reseau, reference->Un_Reseau));
-}
-
-TEST_F(Apprentissage, LesExemplesNeChangentPas) {
-  EXPECT_EQ(std::memcmp(X, x_avant, sizeof X), 0);
-  EXPECT_EQ(std::memcmp(Y, y_avant, sizeof Y), 0);
-}
 
 TEST(EpoqueApprentissage, TauxAbaisseDe0_001JusquAuPlancher) {
   init_exemples();

@@ -225,12 +225,22 @@ TEST_P(EssaisCompletsSansConvergence, MemesLignesEtMemeReseauQueLaReference) {
 }
 
 TEST_F(EssaisComplets, ApprentissageSurTousLesCpu) {
+  double x_avant[NB_EXEMPLES + 1], y_avant[NB_EXEMPLES + 1];
+  std::memcpy(x_avant, X, sizeof X);
+  std::memcpy(y_avant, Y, sizeof Y);
   Aboutissement r;
   r.Un_Reseau = reseau_de_depart();
   std::memset(&r.best_reseau, 0xff, sizeof r.best_reseau);
   r.console =
       console_capturee([&] { r.best_erreur = apprentissage(&r.Un_Reseau, &r.best_reseau); });
+  // The kept network is the reference's: the first epoch that reached the lowest mean
+  // of all, found from the exact means, not from printed texts (two can print alike).
   comparer(*reference, r);
+  EXPECT_EQ(r.console.size(), reference->console.size());
+  EXPECT_TRUE(memes_octets(r.Un_Reseau, r.best_reseau));
+  // The samples are the same after training.
+  EXPECT_EQ(std::memcmp(X, x_avant, sizeof X), 0);
+  EXPECT_EQ(std::memcmp(Y, y_avant, sizeof Y), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, EssaisCompletsSansConvergence,
