@@ -301,13 +301,6 @@ ProcessusEnCours::ProcessusEnCours(const DossierTemporaire &dossier, const Sorti
   sortie_ = sortie[0];
 }
 
-ProcessusEnCours::ProcessusEnCours(const DossierTemporaire &dossier, const Lancement &lancement,
-                                   const std::string &fichier_erreurs) {
-  pid_ = fork();
-  if (pid_ == 0)
-    lancer(dossier.racine(), lancement, lancement.sortie, fichier_erreurs);
-}
-
 ProcessusEnCours::~ProcessusEnCours() {
   if (!fini_)
     tuer();
@@ -337,7 +330,8 @@ bool ProcessusEnCours::lire(std::string *bloc) {
 
 void ProcessusEnCours::noter_fin(int etat) {
   fini_ = true;
-  noter_etat(etat, &statut_, &signal_);
+  int signal = 0;
+  noter_etat(etat, &statut_, &signal);
 }
 
 bool ProcessusEnCours::en_cours() {
@@ -356,15 +350,6 @@ int ProcessusEnCours::attendre() {
     noter_fin(etat);
   }
   return statut_;
-}
-
-int ProcessusEnCours::signal_de_fin() const {
-  return signal_;
-}
-
-void ProcessusEnCours::signaler(int signal) {
-  if (!fini_)
-    kill(pid_, signal);
 }
 
 void ProcessusEnCours::tuer() {

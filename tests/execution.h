@@ -87,10 +87,6 @@ public:
   ProcessusEnCours(const DossierTemporaire &dossier, const std::string &fichier_sortie);
   // Standard output goes to a pipe read with lire.
   ProcessusEnCours(const DossierTemporaire &dossier, const SortieEnTube &tube);
-  // Standard input and output as lancement says (no capture, no terminal), standard
-  // error to fichier_erreurs.
-  ProcessusEnCours(const DossierTemporaire &dossier, const Lancement &lancement,
-                   const std::string &fichier_erreurs);
   ~ProcessusEnCours();
   ProcessusEnCours(const ProcessusEnCours &) = delete;
   ProcessusEnCours &operator=(const ProcessusEnCours &) = delete;
@@ -98,8 +94,6 @@ public:
   bool lire(std::string *bloc);          // next bytes of its piped output; false at its end
   bool en_cours();                       // still running
   int attendre();                        // waits for the end: exit status or -1
-  int signal_de_fin() const;             // after the end: the signal that ended it, or 0
-  void signaler(int signal);             // sends it a signal
   void tuer();                           // SIGKILL, then waits
 
 private:
@@ -109,7 +103,6 @@ private:
   int tube_ = -1;   // its standard input
   int sortie_ = -1; // its standard output, when piped
   int statut_ = -1;
-  int signal_ = 0;
   bool fini_ = false;
 };
 
