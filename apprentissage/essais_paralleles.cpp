@@ -1,11 +1,11 @@
 #include "apprentissage/essais_paralleles.h"
 
-#include "apprentissage/apprentissage.h"
+#include "apprentissage/essai.h"
 #include "apprentissage/exemples.h"
 #include "apprentissage/impression_essais.h"
 #include "apprentissage/suivi_essais.h"
-#include "reseau/noyau.h"
-#include "reseau/noyau_essais.h"
+#include "noyaux/noyau.h"
+#include "noyaux/noyau_essais.h"
 
 #include <atomic>
 #include <cstdlib>

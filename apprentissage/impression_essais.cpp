@@ -1,5 +1,6 @@
 #include "apprentissage/impression_essais.h"
 
+#include "apprentissage/lignes_essai.h"
 #include "rapport/console.h"
 
 double imprimer_essais(SuiviEssais *s, int *essai_retenu) {

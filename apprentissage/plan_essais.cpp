@@ -1,6 +1,6 @@
 #include "apprentissage/plan_essais.h"
 
-#include "reseau/noyau_essais.h"
+#include "noyaux/noyau_essais.h"
 
 #include <algorithm>
 #include <sched.h>

@@ -5,7 +5,7 @@
 #ifndef APPRENTISSAGE_PLAN_ESSAIS_H
 #define APPRENTISSAGE_PLAN_ESSAIS_H
 
-#include "apprentissage/apprentissage.h"
+#include "apprentissage/essai.h"
 
 struct PlanEssais {
   int nb_fils;                // worker threads, 1 to nb_groupes

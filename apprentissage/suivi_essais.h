@@ -8,7 +8,7 @@
 #ifndef APPRENTISSAGE_SUIVI_ESSAIS_H
 #define APPRENTISSAGE_SUIVI_ESSAIS_H
 
-#include "apprentissage/apprentissage.h"
+#include "apprentissage/essai.h"
 #include "reseau/reseau.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "reseau/exp4_table.h"
+#include "exp/exp4_table.h"
 
-#include "reseau/virgule_fixe.h"
+#include "exp/virgule_fixe.h"
 
 #include <cmath>
 #include <cstring>

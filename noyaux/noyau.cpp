@@ -1,9 +1,9 @@
-#include "reseau/noyau.h"
+#include "noyaux/noyau.h"
 
-#include "reseau/exp4_garde.h"
-#include "reseau/noyau_essais.h"
-#include "reseau/noyau_essais_avx2.h"
-#include "reseau/noyau_versions.h"
+#include "exp/exp4_garde.h"
+#include "noyaux/noyau_essais.h"
+#include "noyaux/noyau_essais_avx2.h"
+#include "noyaux/noyau_versions.h"
 
 // The program's one choice of code for the CPU: the AVX2 kernels (units of a layer in
 // the lanes of a vector, or attempts in the lanes) only where the 4-lane exp gives the

@@ -1,7 +1,7 @@
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/exemples.h"
 #include "fixtures.h"
-#include "reseau/noyau_essais.h"
+#include "noyaux/noyau_essais.h"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 //
 // Include only from translation units compiled with -mavx2 -mfma; everything here has
 // internal linkage.
-#ifndef RESEAU_EXP4_AVX2_H
-#define RESEAU_EXP4_AVX2_H
+#ifndef EXP_EXP4_AVX2_H
+#define EXP_EXP4_AVX2_H
 
-#include "reseau/exp4_table.h"
-#include "reseau/exp_scalaire.h"
+#include "exp/exp4_table.h"
+#include "exp/exp_scalaire.h"
 
 #include <immintrin.h>
 

@@ -3,9 +3,9 @@
 // other, with every intermediate value of a step kept in locals and the record's
 // trace fields written for the last sample only. The version that runs (portable,
 // or vectorised across the units of a layer) is chosen in noyau.cpp, once per process,
-// with that of the attempt-lanes kernel (reseau/noyau_essais.h).
-#ifndef RESEAU_NOYAU_H
-#define RESEAU_NOYAU_H
+// with that of the attempt-lanes kernel (noyaux/noyau_essais.h).
+#ifndef NOYAUX_NOYAU_H
+#define NOYAUX_NOYAU_H
 
 #include "reseau/reseau.h"
 

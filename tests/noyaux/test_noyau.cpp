@@ -4,8 +4,8 @@
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/exemples.h"
 #include "fixtures.h"
-#include "reseau/noyau.h"
-#include "reseau/noyau_versions.h"
+#include "noyaux/noyau.h"
+#include "noyaux/noyau_versions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The 4-lane exp against the platform's exp, bit for bit, and the gate that allows it.
-#include "reseau/exp4_garde.h"
-#include "reseau/exp4_lot.h"
+#include "exp/exp4_garde.h"
+#include "exp/exp4_lot.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/essais_paralleles.h"
 #include "apprentissage/exemples.h"
+#include "apprentissage/lignes_essai.h"
 #include "apprentissage/plan_essais.h"
 #include "cpu_limites.h"
 #include "fixtures.h"

@@ -1,8 +1,8 @@
-// The versions of the fused epoch behind epoque_noyau (reseau/noyau.h), callable one
+// The versions of the fused epoch behind epoque_noyau (noyaux/noyau.h), callable one
 // by one so that tests and benchmarks can run each version this machine can run.
 // Each has exactly the contract of epoque_noyau.
-#ifndef RESEAU_NOYAU_VERSIONS_H
-#define RESEAU_NOYAU_VERSIONS_H
+#ifndef NOYAUX_NOYAU_VERSIONS_H
+#define NOYAUX_NOYAU_VERSIONS_H
 
 #include "reseau/reseau.h"
 

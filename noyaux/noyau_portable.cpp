@@ -2,7 +2,7 @@
 // after the forward pass exactly as the readable routines do, but the values that
 // only the same step reads again (sums, activations, slopes, deltas, what each unit
 // sends back) stay in locals; the weights live in locals for the whole epoch.
-#include "reseau/noyau_versions.h"
+#include "noyaux/noyau_versions.h"
 
 #include "reseau/propagation.h"
 #include "reseau/retropropagation.h"

@@ -1,7 +1,7 @@
 // Compiled with -mavx2 -mfma.
-#include "reseau/exp4_lot.h"
+#include "exp/exp4_lot.h"
 
-#include "reseau/exp4_avx2.h"
+#include "exp/exp4_avx2.h"
 
 void exp4_lot(const double x[], double y[], int n) {
   int i = 0;

@@ -1,12 +1,12 @@
-// Whether the 4-lane exp (reseau/exp4_avx2.h) gives exactly the platform's exp here.
+// Whether the 4-lane exp (exp/exp4_avx2.h) gives exactly the platform's exp here.
 //
 // It does when the platform's exp is glibc's table-driven exp in the build glibc picks
 // on a CPU with AVX2 and FMA (glibc 2.28 and later, with the CPU features as glibc sees
-// them, GLIBC_TUNABLES included), the table of reseau/exp4_table.h has been built with
+// them, GLIBC_TUNABLES included), the table of exp/exp4_table.h has been built with
 // certainty, and exp4 matches std::exp bit for bit on a start-up sample that includes
 // inputs where glibc's builds with and without FMA differ.
-#ifndef RESEAU_EXP4_GARDE_H
-#define RESEAU_EXP4_GARDE_H
+#ifndef EXP_EXP4_GARDE_H
+#define EXP_EXP4_GARDE_H
 
 // Decided once per process (thread-safe) and cached; fills table_exp. Must have
 // returned true before any use of exp4.

@@ -1,7 +1,7 @@
-#include "reseau/exp4_garde.h"
+#include "exp/exp4_garde.h"
 
-#include "reseau/exp4_lot.h"
-#include "reseau/exp4_table.h"
+#include "exp/exp4_lot.h"
+#include "exp/exp4_table.h"
 
 #include <cmath>
 #include <cstdint>

@@ -7,8 +7,8 @@
 //
 // The layout is glibc's: tab[2j] holds the bits of T[j] and tab[2j + 1] the bits of
 // H[j] minus j << 45, so that adding k << 45 to it puts floor(k/N) into the exponent.
-#ifndef RESEAU_EXP4_TABLE_H
-#define RESEAU_EXP4_TABLE_H
+#ifndef EXP_EXP4_TABLE_H
+#define EXP_EXP4_TABLE_H
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The fixed-point arithmetic against IEEE-754's correctly rounded operations, and the
 // table of the 4-lane exp against values known from elsewhere.
-#include "reseau/exp4_table.h"
-#include "reseau/virgule_fixe.h"
+#include "exp/exp4_table.h"
+#include "exp/virgule_fixe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "reseau/virgule_fixe.h"
+#include "exp/virgule_fixe.h"
 
 #include <cmath>
 

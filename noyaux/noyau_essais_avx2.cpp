@@ -19,10 +19,10 @@
 // This file is compiled for AVX2 and FMA: nothing in it but epoque_essais_avx2 has
 // external linkage, so no other code of the program can end up running AVX
 // instructions on a CPU without them.
-#include "reseau/noyau_essais_avx2.h"
+#include "noyaux/noyau_essais_avx2.h"
 
-#include "reseau/exp4_avx2.h"
-#include "reseau/noyau_essais.h"
+#include "exp/exp4_avx2.h"
+#include "noyaux/noyau_essais.h"
 #include "reseau/reseau.h"
 
 #include <immintrin.h>

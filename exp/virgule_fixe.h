@@ -5,8 +5,8 @@
 //
 // A Fixe is a non-negative number mots / 2^256, held in NB_MOTS 32-bit words, mots[1]
 // the least significant (mots[0] unused): 64 bits of integer part, 256 of fraction.
-#ifndef RESEAU_VIRGULE_FIXE_H
-#define RESEAU_VIRGULE_FIXE_H
+#ifndef EXP_VIRGULE_FIXE_H
+#define EXP_VIRGULE_FIXE_H
 
 #include <cstdint>
 

@@ -12,8 +12,8 @@
 // same change, the same product, so they stay equal whenever either is read.
 //
 // Compiled for AVX2 and FMA: nothing here may be visible to the rest of the build.
-#include "reseau/exp4_avx2.h"
-#include "reseau/noyau_versions.h"
+#include "exp/exp4_avx2.h"
+#include "noyaux/noyau_versions.h"
 
 #include <immintrin.h>
 #include <math.h>

@@ -1,4 +1,4 @@
-#include "reseau/exp_scalaire.h"
+#include "exp/exp_scalaire.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-// The attempt-lanes epoch compiled for AVX2, behind the choice of reseau/noyau.cpp.
-#ifndef RESEAU_NOYAU_ESSAIS_AVX2_H
-#define RESEAU_NOYAU_ESSAIS_AVX2_H
+// The attempt-lanes epoch compiled for AVX2, behind the choice of noyaux/noyau.cpp.
+#ifndef NOYAUX_NOYAU_ESSAIS_AVX2_H
+#define NOYAUX_NOYAU_ESSAIS_AVX2_H
 
 #include "reseau/reseau.h"
 

@@ -3,8 +3,8 @@
 // samples in the same order and runs the same operations on its own record, so each
 // lane's arithmetic is that of one attempt alone and the records come out exactly as
 // epoque_noyau leaves them.
-#ifndef RESEAU_NOYAU_ESSAIS_H
-#define RESEAU_NOYAU_ESSAIS_H
+#ifndef NOYAUX_NOYAU_ESSAIS_H
+#define NOYAUX_NOYAU_ESSAIS_H
 
 #include "reseau/reseau.h"
 
