@@ -108,7 +108,9 @@ TEST_F(FichierTraceDansUnDossier, SignalPendantLEcritureRetireLeNouveauFichier) 
     std::ofstream(chemin("trace.txt")) << "earlier\n";
     const pid_t pid = fork();
     if (pid == 0) {
-      // The signals of action Core end the child without a core file.
+      // The signal at its default action (a sanitizer catches the faults), and those of
+      // action Core ending the child without a core file.
+      std::signal(signal, SIG_DFL);
       prctl(PR_SET_DUMPABLE, 0);
       FichierTrace trace(chemin("trace.txt").c_str());
       std::ostream flux(&trace);
