@@ -135,7 +135,7 @@ tenir() {
 lacher() {
   reporte=0
   if [ -n "$signal_recu" ]; then
-    # shellcheck disable=SC2086 # the name and the status, two words
+    # Unquoted: the name and the status, two words.
     arreter $signal_recu
   fi
 }
