@@ -36,7 +36,8 @@ static int balayage_test(Reseau *Un_Reseau, double best_erreur) {
   const double x_fin = 9.0;
   const double pas = 0.1;
 
-  FichierTrace trace("trace.txt");
+  // Static for its two path buffers, off the stack; the run makes it once.
+  static FichierTrace trace("trace.txt");
   std::ostream fichier(&trace);
   fichier << best_erreur << std::endl;
 
@@ -68,7 +69,8 @@ int main() {
   std::signal(SIGXFSZ, SIG_IGN);
   init_exemples();
 
-  TamponConsole console(STDOUT_FILENO);
+  // Static for its 64 KiB buffer: the stack may be as small as `ulimit -s` allows.
+  static TamponConsole console(STDOUT_FILENO);
   std::streambuf *const sortie_standard = std::cout.rdbuf(&console);
   std::cout << std::fixed << std::setprecision(DECIMALES_CONSOLE);
   std::cout << "---------- debut ------------" << std::endl;

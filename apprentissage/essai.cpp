@@ -32,6 +32,12 @@ void tirer_poids(Reseau *r) {
   }
 }
 
+void debuter_essai(Reseau *r, int essai) {
+  std::srand((essai - 1) * 10 + GRAINE_BASE);
+  tirer_poids(r);
+  r->eta = ETA_DEPART;
+}
+
 void baisser_taux(Reseau *r) {
   // The rate falls by repeated subtraction, never by a formula in the epoch number.
   r->eta = r->eta - ETA_PAS;

@@ -18,6 +18,10 @@ constexpr double SEUIL_CONVERGENCE = 0.01; // an epoch mean at or below it ends 
 // row, Z column by column; each draw r becomes 2 (r mod 10) / 9 - 1.
 void tirer_poids(Reseau *r);
 
+// The start of attempt essai (from 1): the generator seeded GRAINE_BASE + 10 (essai - 1),
+// tirer_poids, eta = ETA_DEPART. Writes M, W, Z and eta.
+void debuter_essai(Reseau *r, int essai);
+
 // The rate after an epoch: eta lowered by 0.001, raised back to the floor 0.1.
 void baisser_taux(Reseau *r);
 

@@ -3,17 +3,19 @@
 #include "apprentissage/essai.h"
 #include "apprentissage/exemples.h"
 #include "apprentissage/impression_essais.h"
+#include "apprentissage/lignes_essai.h"
 #include "apprentissage/suivi_essais.h"
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
+#include "rapport/console.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
-#include <vector>
+#include <new>
+#include <pthread.h>
 
 namespace {
 
@@ -26,6 +28,11 @@ struct Travail {
 };
 
 } // namespace
+
+// A worker's stack. Its calls need a few KiB; left to itself, glibc would give each thread
+// the stack limit's size: 8 MiB of address space by default, which a memory limit may not
+// allow six times, and only what `ulimit -s` says where that is small.
+constexpr std::size_t PILE_FIL = 256 * 1024;
 
 // Trains attempts premier .. premier + nombre - 1 in lockstep, one epoch of each in
 // the lanes of one vector (or the one-attempt kernel when one is left), until each
@@ -97,10 +104,46 @@ static void travailler(Travail *t) {
   }
 }
 
+static void *fil_de_travail(void *travail) {
+  travailler(static_cast<Travail *>(travail));
+  return nullptr;
+}
+
+// Where the attempts' records cannot be had: the attempts one after another on the
+// calling thread, each line printed as its epoch ends, the kept epoch the first of the
+// lowest mean. The rule the printer follows, so the same lines and the same network.
+static double entrainer_a_la_suite(Reseau *Un_Reseau, Reseau *best_reseau, double seuil) {
+  double best_erreur = BEST_DEPART;
+  for (int essai = 1; essai <= NB_ESSAIS; essai++) {
+    debuter_essai(Un_Reseau, essai);
+    bool converge = false;
+    for (int epoque = 1; epoque <= NB_EPOQUES && !converge; epoque++) {
+      const double erreur_moyenne =
+          fin_d_epoque(Un_Reseau, epoque_noyau(Un_Reseau, X, Y, NB_EXEMPLES));
+      if (erreur_moyenne < best_erreur) {
+        best_erreur = erreur_moyenne;
+        std::memcpy(best_reseau, Un_Reseau, sizeof(Reseau));
+      }
+      affiche_progression(essai, epoque, erreur_moyenne, best_erreur);
+      converge = erreur_moyenne <= seuil;
+    }
+    affiche_bilan(essai, best_erreur);
+    vider_console();
+    if (converge) {
+      break;
+    }
+  }
+  std::memcpy(Un_Reseau, best_reseau, sizeof(Reseau));
+  return best_erreur;
+}
+
 double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil,
                             const PlanEssais &plan) {
   // About 5 MB, mostly the means of 6 x 100000 epochs: on the heap, once per run.
-  const std::unique_ptr<SuiviEssais> suivi(new SuiviEssais);
+  const std::unique_ptr<SuiviEssais> suivi(new (std::nothrow) SuiviEssais);
+  if (!suivi) {
+    return entrainer_a_la_suite(Un_Reseau, best_reseau, seuil);
+  }
 
   // Every attempt's weights first, in attempt order, each drawn right after its own
   // seed: the same weights as when each attempt is drawn just before it trains.
@@ -109,31 +152,34 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
   for (int essai = 0; essai < NB_ESSAIS; essai++) {
     Reseau *r = &suivi->essais[essai + 1].reseau;
     std::memcpy(r, Un_Reseau, sizeof(Reseau));
-    std::srand(essai * 10 + GRAINE_BASE);
-    tirer_poids(r);
-    r->eta = ETA_DEPART;
+    debuter_essai(r, essai + 1);
   }
 
+  // Threads made with the C library alone, so that nothing is allocated for them here:
+  // where one cannot be made (no memory, a limit of processes), the threads already
+  // started take every group, and fewer only take longer.
   Travail travail{suivi.get(), &plan, seuil};
-  std::vector<std::thread> fils;
-  fils.reserve(static_cast<size_t>(plan.nb_fils));
-  for (int f = 1; f <= plan.nb_fils; f++) {
-    try {
-      fils.emplace_back(travailler, &travail);
-    } catch (const std::system_error &) {
-      // The threads already started take every group; fewer only take longer.
-      break;
+  pthread_t fils[NB_ESSAIS];
+  int nb_fils = 0;
+  pthread_attr_t attributs;
+  if (pthread_attr_init(&attributs) == 0) {
+    if (pthread_attr_setstacksize(&attributs, PILE_FIL) == 0) {
+      while (nb_fils < plan.nb_fils && nb_fils < NB_ESSAIS &&
+             pthread_create(&fils[nb_fils], &attributs, fil_de_travail, &travail) == 0) {
+        nb_fils++;
+      }
     }
+    pthread_attr_destroy(&attributs);
   }
-  if (fils.empty()) {
+  if (nb_fils == 0) {
     // No thread at all: train here first, then print; the lines are the same.
     travailler(&travail);
   }
 
   int retenu = 0;
   const double best_erreur = imprimer_essais(suivi.get(), &retenu);
-  for (std::thread &f : fils) {
-    f.join();
+  for (int f = 0; f < nb_fils; f++) {
+    pthread_join(fils[f], nullptr);
   }
   std::memcpy(best_reseau, &suivi->essais[retenu].instantane, sizeof(Reseau));
   std::memcpy(Un_Reseau, best_reseau, sizeof(Reseau));

@@ -4,6 +4,8 @@
 // text, the kept network and the result are those of the attempts run one after
 // another, by construction: each attempt depends on its seed alone, and the
 // printer forms every "best" and picks the kept attempt in the sequential order.
+// Where the memory for the attempts' records cannot be had, they run one after another
+// on the calling thread instead, with the same lines and result.
 #ifndef APPRENTISSAGE_ESSAIS_PARALLELES_H
 #define APPRENTISSAGE_ESSAIS_PARALLELES_H
 

@@ -3,15 +3,18 @@
 # the files that lire_journal.awk prepared there:
 #   essai_1.dat, essai_2.dat, ...  "epoch mean" of each attempt;
 #   essais.gp  nb_essais, best_essai[a], garde_essai, garde_epoque, garde_erreur,
-#              epoque_max, autres.
+#              epoque_max.
 # The picture goes to standard output.
 load "essais.gp"
 seuil = 0.01
 
-# The other attempts in light, half-transparent colours; the kept one strong, drawn last.
+# The other attempts in light, half-transparent colours; the kept one strong, and drawn once
+# more, without a title, over the others. The key lists the attempts in their order.
 couleurs = "#806a9fd0 #8040a070 #80d08a40 #80a070c0 #8050b0b0 #80c07090"
-couleur(a) = word(couleurs, (a - 1) % words(couleurs) + 1)
+couleur(a) = a == garde_essai ? garde : word(couleurs, (a - 1) % words(couleurs) + 1)
 garde = "#b00000"
+titre(a) = sprintf(a == garde_essai ? "attempt %d (kept), best %.4f" : "attempt %d, best %.4f", \
+                   a, best_essai[a])
 
 set terminal pngcairo size 1000,650 enhanced font "sans,11"
 set output
@@ -33,12 +36,9 @@ set label 1 texte_garde at first garde_epoque, first garde_erreur offset 1.5 * c
   front tc rgb garde boxed
 if (cote_garde < 0) { set label 1 right } else { set label 1 left }
 donnees(a) = sprintf("essai_%d.dat", a)
-# gnuplot reads the terms of an empty iteration all the same: autre(1) must be a number.
-autre(i) = i <= words(autres) ? int(word(autres, i)) : garde_essai
-plot for [i = 1:words(autres)] donnees(autre(i)) using 1:2 with lines lw 1 lc rgb couleur(autre(i)) \
-       title sprintf("attempt %d, best %.4f", autre(i), best_essai[autre(i)]), \
-     donnees(garde_essai) using 1:2 with lines lw 1.5 lc rgb garde \
-       title sprintf("attempt %d (kept), best %.4f", garde_essai, best_essai[garde_essai]), \
+plot for [a = 1:nb_essais] donnees(a) using 1:2 with lines lw (a == garde_essai ? 1.5 : 1) \
+       lc rgb couleur(a) title titre(a), \
+     donnees(garde_essai) using 1:2 with lines lw 1.5 lc rgb garde notitle, \
      seuil with lines dt 2 lw 2 lc rgb "black" title "threshold 0.01", \
      "+" using (garde_epoque):(garde_erreur) every ::0::0 with points pt 7 ps 1.6 \
        lc rgb "black" title "kept epoch"

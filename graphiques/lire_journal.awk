@@ -9,9 +9,8 @@
 # Writes, in the current folder:
 #   essai_1.dat, essai_2.dat, ...  "epoch mean" of every progress line of each attempt;
 #   essais.gp  for gnuplot: nb_essais, best_essai[1..nb_essais] (the lowest mean of each
-#              attempt), the kept epoch garde_essai, garde_epoque, garde_erreur, the
-#              longest attempt's epochs epoque_max, and autres, the numbers of the other
-#              attempts as one string of words.
+#              attempt), the kept epoch garde_essai, garde_epoque, garde_erreur, and the
+#              longest attempt's epochs epoque_max.
 # On an error: prints what is wrong in one line on standard output and exits with status 1,
 # or 3 when the log and the trace come from different runs.
 
@@ -145,9 +144,4 @@ END {
     printf "best_essai[%d] = %.9e\n", a, best_essai[a] > "essais.gp"
   printf "garde_essai = %d\ngarde_epoque = %d\ngarde_erreur = %.9e\nepoque_max = %d\n", \
     garde_essai, garde_epoque, garde_erreur, epoque_max > "essais.gp"
-  autres = ""
-  for (a = 1; a <= essai; a++)
-    if (a != garde_essai)
-      autres = autres (autres == "" ? "" : " ") a
-  printf "autres = \"%s\"\n", autres > "essais.gp"
 }

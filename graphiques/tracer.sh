@@ -10,17 +10,25 @@
 # opened by the shell and read on standard input; awk writes plain data files with fixed
 # names in a private temporary folder, and gnuplot runs there on those fixed names, with the
 # numbers awk checked, writing each picture to its standard output, which the shell sends to
-# a file of a private folder beside the final pictures. Both are then renamed into place
-# together. Only mktemp, ln, cp, mv and rm see names, as arguments, made absolute so that
-# none is taken for an option.
+# a file there. A picture that is a whole PNG (its signature first, its IEND chunk last) is
+# copied into a private folder beside the final pictures, and checked again there; both are
+# then renamed into place together. Only mktemp, ln, cp, mv and rm see names, as arguments,
+# made absolute so that none is taken for an option.
 set -euo pipefail
+
+# A file-size limit then fails a write with a reason, in this shell and in every command it
+# runs, instead of killing the command that writes.
+trap '' XFSZ
 
 # Messages go to descriptor 3, a copy of standard error, which stays the terminal's or the
 # caller's even where a command's standard error is sent to a file (a signal's trap may run
-# there).
+# there). A line break in a name is shown as \n, so that a message stays one line. A signal
+# that comes while the message is written waits, and the exit's clean-up ignores it.
 exec 3>&2
 echec() {
-  echo "tracer.sh: $*" >&3
+  reporte=1
+  local message="tracer.sh: $*"
+  printf '%s\n' "${message//$'\n'/\\n}" >&3
   exit 1
 }
 
@@ -85,14 +93,18 @@ done
 
 dossier_abs=$(absolu "$dossier")
 
-# Clean-up on every exit. A signal is held off while the pictures are renamed into place,
-# so that it finds both old pictures or both new ones, and acted on just after.
-prive=        # the private folder in TMPDIR: scripts and data files
+# Clean-up on every exit, which no signal interrupts. A signal is held off (noted, and acted
+# on just after) while something to clean up exists but is not yet in its variable (a
+# folder just made, a command just started) and while the pictures are renamed into place,
+# so that it finds both old pictures or both new ones; what it then says is what it finds.
+prive=        # the private folder in TMPDIR: scripts, data files, the new pictures
 cote=         # the private folder beside the pictures: the new pictures, the copy of the old
 enfant=       # the running awk or gnuplot, stopped on a signal
-critique=0
-signal_recu=
+poses=0       # 1 once both new pictures are in place
+reporte=0     # 1 while a signal waits
+signal_recu=  # "NAME STATUS" of a signal that waited
 nettoyer() {
+  trap '' HUP INT TERM
   if [ -n "$enfant" ]; then
     kill "$enfant" 2>/dev/null || true
     wait "$enfant" 2>/dev/null || true
@@ -100,13 +112,31 @@ nettoyer() {
   if [ -n "$prive" ]; then rm -rf -- "$prive"; fi
   if [ -n "$cote" ]; then rm -rf -- "$cote"; fi
 }
-# sur_signal NAME STATUS
-sur_signal() {
-  if [ "$critique" = 1 ]; then
-    signal_recu=$2
+# arreter NAME STATUS
+arreter() {
+  if [ "$poses" = 1 ]; then
+    echo "tracer.sh: stopped by SIG$1, both new pictures in place" >&3
   else
     echo "tracer.sh: stopped by SIG$1; no picture changed" >&3
-    exit "$2"
+  fi
+  exit "$2"
+}
+# sur_signal NAME STATUS
+sur_signal() {
+  if [ "$reporte" = 1 ]; then
+    signal_recu="$1 $2"
+  else
+    arreter "$1" "$2"
+  fi
+}
+tenir() {
+  reporte=1
+}
+lacher() {
+  reporte=0
+  if [ -n "$signal_recu" ]; then
+    # Unquoted: the name and the status, two words.
+    arreter $signal_recu
   fi
 }
 trap nettoyer EXIT
@@ -119,48 +149,95 @@ trap 'sur_signal TERM 143' TERM
 # returns its status.
 dans_prive() {
   local statut=0
+  tenir
   (cd -- "$prive" && exec "$@") <&0 3>&- &
   enfant=$!
+  lacher
   wait "$enfant" || statut=$?
   enfant=
   return "$statut"
 }
 
+# The first line of a file of the private folder that says something, or nothing.
+premiere_ligne() {
+  grep -v -m 1 '^ *$' <"$prive/$1" 2>/dev/null || true
+}
+
+# awk ended otherwise than on what it read: it could not write its data files.
+# donnees_impossibles INPUT STATUS
+donnees_impossibles() {
+  local raison
+  raison=$(premiere_ligne awk.txt)
+  echec "awk could not write the data of $1 in ${TMPDIR:-/tmp} (${raison:-status $2, no reason written: is it full?})"
+}
+
+# A whole PNG: the signature first, the IEND chunk (no data, its CRC) last.
+png_entier() {
+  [ "$(od -An -tx1 -N8 <"$1" | tr -d ' \n')" = 89504e470d0a1a0a ] &&
+    [ "$(tail -c 12 <"$1" | od -An -tx1 | tr -d ' \n')" = 0000000049454e44ae426082 ]
+}
+
+tenir
 if ! prive=$(mktemp -d 2>/dev/null) || [ ! -d "$prive" ]; then
   prive=
   echec "cannot make a temporary folder in ${TMPDIR:-/tmp} (TMPDIR)"
 fi
 prive=$(absolu "$prive")
+lacher
 for f in lire_journal.awk lire_trace.awk apprentissage.gp ajustement.gp; do
   { cat <"$ici/$f" >"$prive/$f"; } 2>/dev/null || echec "cannot copy $ici/$f into $prive"
 done
 
-# The trace first: the log's check needs its best training error (best.txt).
+# The trace first: the log's check needs its best training error (best.txt). awk says what
+# is wrong with an input on its standard output, with status 1 (3: the log and the trace of
+# different runs); its own messages go to a file. The shell's, for a file it cannot make
+# there, are left out: the status and the files say enough.
 statut=0
-dans_prive awk -f lire_trace.awk <"$trace" >"$prive/raison.txt" || statut=$?
-[ "$statut" -eq 0 ] || echec "$trace: $(head -n 1 <"$prive/raison.txt")"
+{ dans_prive awk -f lire_trace.awk <"$trace" >"$prive/raison.txt" 2>"$prive/awk.txt"; } 2>/dev/null ||
+  statut=$?
+raison=$(premiere_ligne raison.txt)
+case $statut:${raison:+dit} in
+0:*) ;;
+1:dit) echec "$trace: $raison" ;;
+*) donnees_impossibles "$trace" "$statut" ;;
+esac
 statut=0
-dans_prive awk -f lire_journal.awk <"$journal" >"$prive/raison.txt" || statut=$?
-case $statut in
-0) ;;
-3) echec "$journal and $trace come from different runs: $(head -n 1 <"$prive/raison.txt")" ;;
-*) echec "$journal: $(head -n 1 <"$prive/raison.txt")" ;;
+{ dans_prive awk -f lire_journal.awk <"$journal" >"$prive/raison.txt" 2>"$prive/awk.txt"; } 2>/dev/null ||
+  statut=$?
+raison=$(premiere_ligne raison.txt)
+case $statut:${raison:+dit} in
+0:*) ;;
+1:dit) echec "$journal: $raison" ;;
+3:dit) echec "$journal and $trace come from different runs: $raison" ;;
+*) donnees_impossibles "$journal" "$statut" ;;
 esac
 
+tenir
 cote=$(mktemp -d "$dossier_abs/.tracer.XXXXXX" 2>/dev/null) ||
   echec "$dossier: cannot make a temporary folder in it"
-# Each picture goes to gnuplot's standard output; its messages go to a file, of which the
-# last line says why it failed.
+lacher
+# Each picture goes to gnuplot's standard output, into the private folder; its messages go
+# to a file, of which the last line says why it failed. gnuplot may end well with a cut
+# picture (a full disk): only a whole PNG is copied beside the pictures, where the copy's
+# own failure gives its reason.
 for image in "${images[@]}"; do
   script=${image%.png}.gp
   statut=0
-  dans_prive gnuplot "$script" >"$cote/$image" 2>"$prive/gnuplot.txt" || statut=$?
+  { dans_prive gnuplot "$script" >"$prive/$image" 2>"$prive/gnuplot.txt"; } 2>/dev/null ||
+    statut=$?
   if [ "$statut" -ne 0 ]; then
-    raison=$(grep -v '^ *$' <"$prive/gnuplot.txt" | tail -n 1 || true)
+    raison=$(grep -v '^ *$' <"$prive/gnuplot.txt" 2>/dev/null | tail -n 1 || true)
     echec "gnuplot failed on $script (${raison:-status $statut}); no picture changed"
   fi
-  [ "$(od -An -tx1 -N8 <"$cote/$image" | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+  [ "$(od -An -tx1 -N8 <"$prive/$image" | tr -d ' \n')" = 89504e470d0a1a0a ] ||
     echec "gnuplot wrote no PNG for $image; no picture changed"
+  png_entier "$prive/$image" ||
+    echec "gnuplot wrote $image cut short, without its PNG end (is ${TMPDIR:-/tmp} full?); no picture changed"
+  if ! raison=$(cat <"$prive/$image" 2>&1 >"$cote/$image"); then
+    echec "cannot write $image in $dossier (${raison##*: }); no picture changed"
+  fi
+  png_entier "$cote/$image" ||
+    echec "cannot write $image whole in $dossier; no picture changed"
 done
 
 # Both pictures are made: rename them into place, the earlier first picture kept as a
@@ -169,7 +246,6 @@ renommer() {
   mv -f -T -- "$1" "$2" 2>"$prive/mv.txt"
 }
 pas_renomme() {
-  critique=0
   echec "cannot rename the new pictures into $dossier ($(tail -n 1 <"$prive/mv.txt")); no picture changed"
 }
 ancienne=
@@ -179,7 +255,7 @@ if [ -e "$dossier_abs/${images[0]}" ]; then
     echec "cannot keep a copy of $dossier/${images[0]}; no picture changed"
   ancienne=$cote/ancienne.png
 fi
-critique=1
+tenir
 renommer "$cote/${images[0]}" "$dossier_abs/${images[0]}" || pas_renomme
 if ! renommer "$cote/${images[1]}" "$dossier_abs/${images[1]}"; then
   if [ -n "$ancienne" ]; then
@@ -189,6 +265,9 @@ if ! renommer "$cote/${images[1]}" "$dossier_abs/${images[1]}"; then
   fi
   pas_renomme
 fi
-critique=0
-[ -z "$signal_recu" ] || exit "$signal_recu"
-printf '%s\n' "$dossier/${images[0]}" "$dossier/${images[1]}"
+poses=1
+lacher
+for image in "${images[@]}"; do
+  chemin=$dossier/$image
+  printf '%s\n' "${chemin//$'\n'/\\n}"
+done

@@ -16,16 +16,26 @@ constexpr int LIENS_MAX = 40;
 // Appended to the replaced file's name to make the new file's: mkstemp's six letters.
 static const char SUFFIXE_NOUVEAU[] = ".XXXXXX";
 
-// The signals that end a run by default and can be caught.
-static const int SIGNAUX_DE_FIN[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
-constexpr int NB_SIGNAUX = sizeof SIGNAUX_DE_FIN / sizeof SIGNAUX_DE_FIN[0];
+// The signals whose default action ends the process and that can be caught (signal(7):
+// actions Term and Core), with the real-time ones from SIGRTMIN to SIGRTMAX. SIGXFSZ is
+// not among them: the run ignores it.
+static const int SIGNAUX_DE_FIN[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 // What the handler needs, set while the new file exists: its name, and the actions
-// that the signals had before.
+// that the signals had before, by signal number.
 static char nouveau_a_retirer[PATH_MAX];
 static volatile sig_atomic_t nouveau_present = 0;
-static struct sigaction actions_d_avant[NB_SIGNAUX];
-static bool signal_intercepte[NB_SIGNAUX];
+static struct sigaction actions_d_avant[NSIG];
+static bool signal_intercepte[NSIG];
 
 static void retirer_puis_finir(int signal) {
   if (nouveau_present) {
@@ -38,8 +48,11 @@ static void retirer_puis_finir(int signal) {
 
 static void signaux_de_fin(sigset_t *ensemble) {
   sigemptyset(ensemble);
-  for (int n = 0; n < NB_SIGNAUX; n++) {
-    sigaddset(ensemble, SIGNAUX_DE_FIN[n]);
+  for (const int signal : SIGNAUX_DE_FIN) {
+    sigaddset(ensemble, signal);
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; signal++) {
+    sigaddset(ensemble, signal);
   }
 }
 
@@ -52,21 +65,23 @@ static void intercepter(const char *nouveau) {
   action.sa_handler = retirer_puis_finir;
   signaux_de_fin(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
-  for (int n = 0; n < NB_SIGNAUX; n++) {
-    sigaction(SIGNAUX_DE_FIN[n], nullptr, &actions_d_avant[n]);
-    signal_intercepte[n] = actions_d_avant[n].sa_handler == SIG_DFL;
-    if (signal_intercepte[n]) {
-      sigaction(SIGNAUX_DE_FIN[n], &action, nullptr);
+  for (int signal = 1; signal < NSIG; signal++) {
+    if (sigismember(&action.sa_mask, signal) == 1) {
+      sigaction(signal, nullptr, &actions_d_avant[signal]);
+      signal_intercepte[signal] = actions_d_avant[signal].sa_handler == SIG_DFL;
+      if (signal_intercepte[signal]) {
+        sigaction(signal, &action, nullptr);
+      }
     }
   }
 }
 
 // Puts back the actions of before, once the new file has been renamed or removed.
 static void relacher() {
-  for (int n = 0; n < NB_SIGNAUX; n++) {
-    if (signal_intercepte[n]) {
-      sigaction(SIGNAUX_DE_FIN[n], &actions_d_avant[n], nullptr);
-      signal_intercepte[n] = false;
+  for (int signal = 1; signal < NSIG; signal++) {
+    if (signal_intercepte[signal]) {
+      sigaction(signal, &actions_d_avant[signal], nullptr);
+      signal_intercepte[signal] = false;
     }
   }
   nouveau_present = 0;
@@ -112,6 +127,28 @@ static mode_t bits_d_un_nouveau_fichier() {
   return 0666 & ~masque;
 }
 
+// True where cible, an existing file of another user, sits in a sticky folder of another
+// user (as the system's temporary folder): there only those owners may rename over it
+// (and root, who may do all). Such a file can be written, not replaced.
+static bool remplacement_interdit(const char *cible, const struct stat &etat) {
+  const uid_t moi = geteuid();
+  if (moi == 0 || etat.st_uid == moi) {
+    return false;
+  }
+  char dossier[PATH_MAX];
+  const char *barre = std::strrchr(cible, '/');
+  if (barre == nullptr) {
+    std::strcpy(dossier, ".");
+  } else {
+    const size_t longueur = barre == cible ? 1 : static_cast<size_t>(barre - cible);
+    std::memcpy(dossier, cible, longueur);
+    dossier[longueur] = '\0';
+  }
+  struct stat etat_dossier;
+  return stat(dossier, &etat_dossier) == 0 && (etat_dossier.st_mode & S_ISVTX) != 0 &&
+         etat_dossier.st_uid != moi;
+}
+
 // Makes the new file "<cible>.XXXXXX" with the given permission bits, its name in
 // nouveau, and has the signals of the end remove it. Returns its descriptor, or -1
 // where no file can be made there.
@@ -141,9 +178,15 @@ static int creer_a_cote(const char *cible, mode_t mode, char (&nouveau)[PATH_MAX
 
 // Opens cible itself, created if missing, emptied if a regular file. O_NONBLOCK makes
 // the open of a fifo without a reader fail (ENXIO) instead of waiting for one; it is
-// cleared at once, so that writes wait as usual. Returns the descriptor, or -1 with errno.
+// cleared at once, so that writes wait as usual. An existing file is opened without
+// O_CREAT, which a sticky folder may refuse for a file of another user
+// (fs.protected_regular). Returns the descriptor, or -1 with errno.
 static int ouvrir_en_place(const char *cible) {
-  const int descripteur = open(cible, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int drapeaux = O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC;
+  int descripteur = open(cible, drapeaux);
+  if (descripteur < 0 && errno == ENOENT) {
+    descripteur = open(cible, drapeaux | O_CREAT, 0666);
+  }
   if (descripteur < 0) {
     return -1;
   }
@@ -167,7 +210,8 @@ FichierTrace::FichierTrace(const char *nom) {
   const bool existe = stat(cible_, &etat) == 0;
   // Replacing never allows more than writing in place would: an earlier file the run
   // may not write stays the run's failure.
-  if (!existe || (S_ISREG(etat.st_mode) && faccessat(AT_FDCWD, cible_, W_OK, AT_EACCESS) == 0)) {
+  if (!existe || (S_ISREG(etat.st_mode) && faccessat(AT_FDCWD, cible_, W_OK, AT_EACCESS) == 0 &&
+                  !remplacement_interdit(cible_, etat))) {
     const mode_t mode = existe ? etat.st_mode & 07777 : bits_d_un_nouveau_fichier();
     descripteur_ = creer_a_cote(cible_, mode, nouveau_);
     remplace_ = descripteur_ >= 0;

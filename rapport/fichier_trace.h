@@ -6,12 +6,14 @@
 // file is as it was. A name that is a symbolic link is followed to the file it names,
 // and that file is the one replaced, in its own folder (a dangling link gets its target
 // made the same way). Where no file can be made beside it (a folder the run may not
-// write in), where the earlier file may not be written, or where the name is not a
-// regular file (a device, a fifo), the trace is written in place; a fifo is opened
-// without waiting for a reader, so that one without a reader fails like any other file.
-// While the new file exists, a hang-up, interrupt, quit, termination or broken pipe
-// first removes it and then ends the run as that signal would have; only a kill that
-// cannot be caught leaves it behind.
+// write in), where the earlier file may not be written or, being another user's in a
+// sticky folder, may not be renamed over, or where the name is not a regular file (a
+// device, a fifo), the trace is written in place; a fifo is opened without waiting for a
+// reader, so that one without a reader fails like any other file. While the new file
+// exists, every signal that would end the run (a hang-up, interrupt, termination, broken
+// pipe, alarm, user signal, real-time signal, a fault...) first removes it and then ends
+// the run as that signal would have; only a kill that cannot be caught, or a crash that
+// leaves no stack to run on, leaves it behind.
 #ifndef RAPPORT_FICHIER_TRACE_H
 #define RAPPORT_FICHIER_TRACE_H
 

@@ -70,8 +70,14 @@ static bool devenir(int utilisateur) {
          setuid(static_cast<uid_t>(utilisateur)) == 0;
 }
 
-// In the child: standard streams redirected, working directory, umask, file-size
-// limit and user set, then cosinus. Only async-signal-safe calls: the test has threads.
+// Sets both the soft and the hard limit of `ressource` to `octets`, unless it is -1.
+static bool limiter(int ressource, long long octets) {
+  const rlimit limite = {static_cast<rlim_t>(octets), static_cast<rlim_t>(octets)};
+  return octets < 0 || setrlimit(ressource, &limite) == 0;
+}
+
+// In the child: standard streams redirected, working directory, umask, limits and user
+// set, then cosinus. Only async-signal-safe calls: the test has threads.
 [[noreturn]] static void lancer(const std::string &dossier, const Lancement &l,
                                 const std::string &sortie, const std::string &erreurs) {
   const int fd_entree =
@@ -85,12 +91,9 @@ static bool devenir(int utilisateur) {
     _exit(127);
   if (l.masque >= 0)
     umask(static_cast<mode_t>(l.masque));
-  if (l.limite_fichier >= 0) {
-    const rlimit limite = {static_cast<rlim_t>(l.limite_fichier),
-                           static_cast<rlim_t>(l.limite_fichier)};
-    if (setrlimit(RLIMIT_FSIZE, &limite) != 0)
-      _exit(127);
-  }
+  if (!limiter(RLIMIT_FSIZE, l.limite_fichier) || !limiter(RLIMIT_AS, l.limite_memoire) ||
+      !limiter(RLIMIT_STACK, l.limite_pile))
+    _exit(127);
   if (l.utilisateur >= 0 && !devenir(l.utilisateur))
     _exit(127);
   execl(COSINUS, "cosinus", static_cast<char *>(nullptr));

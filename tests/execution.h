@@ -34,6 +34,8 @@ struct Lancement {
   int descripteur_sortie = -1;       // or this open descriptor (a pipe the test reads), if set
   bool sortie_non_bloquante = false; // or a pipe set O_NONBLOCK, read slowly and captured
   long long limite_fichier = -1;     // RLIMIT_FSIZE of the run in bytes; -1: inherited
+  long long limite_memoire = -1;     // RLIMIT_AS of the run in bytes; -1: inherited
+  long long limite_pile = -1;        // RLIMIT_STACK of the run in bytes; -1: inherited
   int masque = -1;                   // umask of the run; -1: inherited
   int utilisateur = -1;              // user and group id to run as (a root test); -1: its own
   int delai = 300;                   // seconds after which the run counts as hung and is killed

@@ -149,6 +149,7 @@ echo "$n" >"$FAUX_COMPTE"
 case $FAUX_MODE:$n in
 echec1:1 | echec2:2) echo "gnuplot: line 1: fake failure" >&2; exit 1 ;;
 partiel2:2) head -c 200 "$FAUX_PNG"; exit 1 ;;
+coupe2:2) head -c 60 "$FAUX_PNG"; exit 0 ;;
 vide2:2) exit 0 ;;
 texte2:2) echo "not a picture"; exit 0 ;;
 piege2:2) cat "$FAUX_PNG"; rm -f "$FAUX_DOSSIER/ajustement.png"; mkdir "$FAUX_DOSSIER/ajustement.png"; exit 0 ;;
@@ -164,10 +165,11 @@ mkdir sans_gnuplot
 ln -s "$(command -v bash)" sans_gnuplot/bash
 
 # Each case: name | what the message must say (extended regex) | log | trace | folder | mode.
+# "<NL>" in the log's name stands for a line break.
 # Folder "anciennes": a fresh one holding the good pictures, which must stay as they were;
 # "vide": a fresh empty one, which must stay empty; otherwise a name, which must not change.
 # Mode: reel (the real gnuplot), faux:MODE (the fake one), sans_gnuplot, tmpdir (TMPDIR
-# unusable).
+# unusable), ulimit:N (the real gnuplot under a file-size limit of N KiB).
 n=0
 while IFS='|' read -r nom motif journal trace dossier mode; do
   n=$((n + 1))
@@ -179,15 +181,20 @@ while IFS='|' read -r nom motif journal trace dossier mode; do
   avant=$(etat "$dossier")
   chemin=$PATH
   tmpdir=$tmp_tracer
+  limite=unlimited
+  journal=${journal//<NL>/$'\n'}
   rm -f compte
   case $mode in
   faux:*) chemin=$travail/faux:$PATH && export FAUX_MODE=${mode#faux:} FAUX_DOSSIER=$travail/$dossier ;;
   sans_gnuplot) chemin=$travail/sans_gnuplot ;;
   tmpdir) tmpdir=$travail/absent ;;
+  ulimit:*) limite=${mode#ulimit:} ;;
   esac
   statut=0
-  PATH=$chemin TMPDIR=$tmpdir "$tracer" "$journal" "$trace" "$dossier" >sortie.txt 2>erreurs.txt ||
-    statut=$?
+  (
+    [ "$limite" = unlimited ] || ulimit -f "$limite"
+    PATH=$chemin TMPDIR=$tmpdir exec "$tracer" "$journal" "$trace" "$dossier"
+  ) >sortie.txt 2>erreurs.txt || statut=$?
   message=$(cat erreurs.txt)
   [ "$statut" -ne 0 ] || echouer "$nom: status 0"
   [ "$(wc -l <erreurs.txt)" -eq 1 ] || echouer "$nom: not one line of message: $message"
@@ -211,6 +218,7 @@ done <<CAS
 missing log|absent.log: no such file|absent.log|trace.txt|anciennes|reel
 missing log, a leading -|-absent.log: no such file|-absent.log|trace.txt|anciennes|reel
 missing log, an apostrophe|l'absent.log: no such file|l'absent.log|trace.txt|anciennes|reel
+missing log, a line break|l'absent\\\\n\.log: no such file|l'absent<NL>.log|trace.txt|anciennes|reel
 missing trace|absent.txt: no such file|run.log|absent.txt|anciennes|reel
 folder as the log|dossier.log is a folder|dossier.log|trace.txt|anciennes|reel
 /dev/null as the log|/dev/null is not a regular file|/dev/null|trace.txt|anciennes|reel
@@ -243,6 +251,8 @@ gnuplot failing on the second picture, no earlier ones|gnuplot failed on ajustem
 gnuplot failing after part of the second picture|gnuplot failed on ajustement.gp \(status 1\)|petit.log|petite_trace.txt|anciennes|faux:partiel2
 gnuplot writing nothing for the second picture|gnuplot wrote no PNG for ajustement.png|petit.log|petite_trace.txt|anciennes|faux:vide2
 gnuplot writing text for the second picture|gnuplot wrote no PNG for ajustement.png|petit.log|petite_trace.txt|anciennes|faux:texte2
+gnuplot ending well with the second picture cut|gnuplot wrote ajustement.png cut short, without its PNG end|petit.log|petite_trace.txt|anciennes|faux:coupe2
+awk unable to write its data files|awk could not write the data of petit.log in .*File too large|petit.log|petite_trace.txt|anciennes|ulimit:80
 second picture that cannot be renamed in|cannot rename the new pictures|petit.log|petite_trace.txt|anciennes|faux:piege2
 second picture that cannot be renamed in, no earlier ones|cannot rename the new pictures|petit.log|petite_trace.txt|vide|faux:piege2
 CAS
@@ -283,6 +293,116 @@ for signal in TERM:143 HUP:129; do
   tmp_vide "SIG${signal%:*}"
   echo "SIG${signal%:*} while drawing: status ${statut:-none}"
 done
+
+# A signal late in the drawing, sent by a stand-in for ln, mv or rm at its n-th call:
+# keeping a link to the earlier first picture, each rename, each removal of the final
+# clean-up. What tracer.sh says must be what it leaves, and it leaves nothing else.
+mkdir tardif
+cat >tardif/commande <<'TARDIF'
+#!/usr/bin/env bash
+nom=${0##*/}
+n=$(($(cat "$TARDIF_COMPTE.$nom" 2>/dev/null || echo 0) + 1))
+echo "$n" >"$TARDIF_COMPTE.$nom"
+[ "$TARDIF" != "$nom:$n" ] || kill -s TERM "$PPID"
+PATH=$TARDIF_PATH exec "$nom" "$@"
+TARDIF
+chmod +x tardif/commande
+for nom in ln mv rm; do ln -s commande "tardif/$nom"; done
+export TARDIF_COMPTE=$travail/tardif_compte TARDIF_PATH=$PATH
+# when | status | message | pictures: anciennes (the earlier ones) or nouvelles (both new)
+while IFS='|' read -r quand attendu message images; do
+  n=$((n + 1))
+  dossier=cas$n
+  mkdir "$dossier"
+  cp -p bonnes/*.png "$dossier"
+  avant=$(etat "$dossier")
+  rm -f "$TARDIF_COMPTE".*
+  statut=0
+  PATH=$travail/tardif:$PATH TARDIF=$quand TMPDIR=$tmp_tracer \
+    "$tracer" petit.log petite_trace.txt "$dossier" >sortie.txt 2>erreurs.txt || statut=$?
+  [ "$statut" -eq "$attendu" ] || echouer "SIGTERM at $quand: status $statut, not $attendu"
+  [ "$(cat erreurs.txt)" = "$message" ] || echouer "SIGTERM at $quand: message: $(cat erreurs.txt)"
+  if [ "$images" = anciennes ]; then
+    [ "$(etat "$dossier")" = "$avant" ] || echouer "SIGTERM at $quand: $dossier changed: $(contenu "$dossier")"
+    [ ! -s sortie.txt ] || echouer "SIGTERM at $quand: named pictures: $(cat sortie.txt)"
+  else
+    for image in apprentissage ajustement; do
+      ! cmp -s "bonnes/$image.png" "$dossier/$image.png" || echouer "SIGTERM at $quand: $image.png not new"
+      [ -n "$(taille_png "$dossier/$image.png")" ] || echouer "SIGTERM at $quand: $image.png is no PNG"
+    done
+    [ "$(contenu "$dossier")" = "ajustement.png apprentissage.png " ] ||
+      echouer "SIGTERM at $quand: left $(contenu "$dossier")"
+    if [ "$statut" -eq 0 ]; then
+      [ "$(cat sortie.txt)" = "$(printf '%s\n' "$dossier/apprentissage.png" "$dossier/ajustement.png")" ] ||
+        echouer "SIGTERM at $quand: did not name the pictures: $(cat sortie.txt)"
+    fi
+  fi
+  tmp_vide "SIGTERM at $quand"
+  echo "SIGTERM at $quand: status $statut: $(cat erreurs.txt)"
+done <<CAS
+ln:1|143|tracer.sh: stopped by SIGTERM; no picture changed|anciennes
+mv:1|143|tracer.sh: stopped by SIGTERM, both new pictures in place|nouvelles
+mv:2|143|tracer.sh: stopped by SIGTERM, both new pictures in place|nouvelles
+rm:1|0||nouvelles
+rm:2|0||nouvelles
+CAS
+rm -f "$TARDIF_COMPTE".*
+
+# A disk that fills up, where one can be mounted (a small tmpfs, as root): the folder of the
+# pictures, which holds the earlier ones and little room more, and TMPDIR.
+mkdir disque
+if mount -t tmpfs -o size=240k tmpfs disque 2>/dev/null; then
+  trap 'umount -- "$travail/disque"; rm -rf -- "$travail"' EXIT
+  cp -p bonnes/*.png disque
+  # Less room left than a new picture takes.
+  head -c "$(($(df -k --output=avail disque | tail -n 1) * 1024 - 20000))" /dev/zero >disque/plein
+  avant=$(etat disque)
+  statut=0
+  TMPDIR=$tmp_tracer "$tracer" run.log trace.txt disque >sortie.txt 2>erreurs.txt || statut=$?
+  [ "$statut" -ne 0 ] || echouer "full folder: status 0"
+  grep -q -x -E 'tracer.sh: cannot write apprentissage.png in disque \(No space left on device\); no picture changed' erreurs.txt ||
+    echouer "full folder: message: $(cat erreurs.txt)"
+  [ "$(etat disque)" = "$avant" ] || echouer "full folder: changed: $(contenu disque)"
+  tmp_vide "full folder"
+  echo "full folder: status $statut: $(cat erreurs.txt)"
+  rm -rf disque/* disque/.[!.]*
+  mkdir cas_tmp_plein
+  cp -p bonnes/*.png cas_tmp_plein
+  avant=$(etat cas_tmp_plein)
+  statut=0
+  TMPDIR=$travail/disque "$tracer" run.log trace.txt cas_tmp_plein >sortie.txt 2>erreurs.txt || statut=$?
+  [ "$statut" -ne 0 ] || echouer "full TMPDIR: status 0"
+  [ "$(wc -l <erreurs.txt)" -eq 1 ] || echouer "full TMPDIR: not one line: $(cat erreurs.txt)"
+  grep -q -E '^tracer.sh: awk could not write the data of run.log in ' erreurs.txt ||
+    echouer "full TMPDIR: message: $(cat erreurs.txt)"
+  [ "$(etat cas_tmp_plein)" = "$avant" ] || echouer "full TMPDIR: changed: $(contenu cas_tmp_plein)"
+  [ -z "$(contenu disque)" ] || echouer "full TMPDIR: left in it: $(contenu disque)"
+  echo "full TMPDIR: status $statut: $(cat erreurs.txt)"
+  umount disque
+  trap 'rm -rf -- "$travail"' EXIT
+else
+  echo "no tmpfs can be mounted here: the full-disk cases are not run (the cut picture and the file-size limit stand in)"
+fi
+
+# The key of apprentissage.png lists the attempts in their order, the kept one in its place:
+# the learning-curve script run on the real run's data, its picture also drawn as SVG text.
+mkdir legende
+(
+  cd legende
+  ici=$(dirname -- "$tracer")
+  awk -f "$ici/lire_trace.awk" <../trace.txt >/dev/null &&
+    awk -f "$ici/lire_journal.awk" <../run.log >/dev/null &&
+    gnuplot "$ici/apprentissage.gp" -e 'set terminal svg; set output "legende.svg"; replot' >/dev/null 2>&1
+) || echouer "the learning curves could not be drawn as SVG"
+nb=$(sed -n 's/^nb_essais = //p' legende/essais.gp)
+garde=$(sed -n 's/^garde_essai = //p' legende/essais.gp)
+attendue=
+for ((a = 1; a <= nb; a++)); do
+  if [ "$a" = "$garde" ]; then attendue+="attempt $a (kept);"; else attendue+="attempt $a;"; fi
+done
+cle=$(grep -o -E 'attempt [0-9]+( \(kept\))?, best' legende/legende.svg | uniq | sed 's/, best$//' | tr '\n' ';')
+[ -n "$nb" ] && [ "$cle" = "$attendue" ] || echouer "the key of apprentissage.png is not in attempt order: $cle"
+echo "key of apprentissage.png: $cle"
 
 [ "$echecs" -eq 0 ] && echo "all picture checks passed"
 [ "$echecs" -eq 0 ]

@@ -23,6 +23,19 @@
 #include <unistd.h>
 #include <vector>
 
+// Built with the address sanitizer, which maps terabytes of shadow memory at start-up.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SOUS_ASAN = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SOUS_ASAN = true;
+#else
+constexpr bool SOUS_ASAN = false;
+#endif
+#else
+constexpr bool SOUS_ASAN = false;
+#endif
+
 // A number in a stream's default format: general notation, 6 significant digits.
 static std::string format_par_defaut(double v) {
   std::ostringstream s;
@@ -52,7 +65,10 @@ static std::vector<double> abscisses() {
 // - trace.txt a chain of links to a file in a subfolder, and a link to a missing file;
 // - a file-size limit below the trace's size and the console's;
 // - a folder the run may not write in, and an earlier trace.txt it may not write (run as
-//   an unprivileged user where the tests run as root);
+//   an unprivileged user where the tests run as root); a sticky folder open to all holding
+//   another user's trace.txt that all may write (run likewise);
+// - an address-space limit below what the threaded training needs, at two sizes, and a
+//   64 KiB stack limit, each over an earlier trace.txt;
 // - standard output a non-blocking pipe read slowly; standard input a terminal;
 // - standard output a socket that shows each write;
 class ExecutionComplete : public ::testing::Test {
@@ -62,11 +78,17 @@ protected:
   static constexpr int PERSONNE = 65534;
   // The file-size limit of one run: less than the trace and far less than the console.
   static constexpr long long LIMITE = 1024;
+  // Address-space limits of the runs short of memory: room for the program and its
+  // libraries (about 6 MB), not for the threaded training as well (about 14 MB).
+  static constexpr long long MEMOIRE[2] = {11000 * 1024, 12500 * 1024};
+  // The stack limit of one run, as `ulimit -s 64` sets it.
+  static constexpr long long PILE = 64 * 1024;
 
   static void SetUpTestSuite() {
     for (std::unique_ptr<DossierTemporaire> *d :
          {&normal, &trace_dossier, &trace_plein, &trace_fifo, &sortie_pleine, &lien, &lien_pendant,
-          &limite, &lecture_seule, &protege, &non_bloquant, &terminal, &par_paquets})
+          &limite, &lecture_seule, &protege, &collant, &non_bloquant, &terminal, &par_paquets,
+          &memoire[0], &memoire[1], &pile})
       *d = std::make_unique<DossierTemporaire>();
     ecritures = std::make_unique<EcrituresObservees>();
     for (int n = 0; n < 500; n++)
@@ -88,7 +110,8 @@ protected:
     fs::create_symlink("relais", lien->chemin("trace.txt"));
     fs::create_symlink("nouvelle.txt", lien_pendant->chemin("trace.txt"));
 
-    ecrire_fichier(limite->chemin("trace.txt"), ancien);
+    for (const std::unique_ptr<DossierTemporaire> *d : {&limite, &memoire[0], &memoire[1], &pile})
+      ecrire_fichier((*d)->chemin("trace.txt"), ancien);
     for (const std::unique_ptr<DossierTemporaire> *d : {&lecture_seule, &protege})
       ecrire_fichier((*d)->chemin("trace.txt"), ancien);
     fs::permissions(lecture_seule->chemin("trace.txt"), fs::perms(0666));
@@ -97,12 +120,21 @@ protected:
     fs::permissions(protege->racine(), fs::perms(0755));
     if (geteuid() == 0 && chown(protege->racine().c_str(), PERSONNE, PERSONNE) != 0)
       throw std::runtime_error("chown failed");
+    // Open to all and sticky, as the system's temporary folder: a file in it may be
+    // renamed over only by its owner, here the test's own user.
+    ecrire_fichier(collant->chemin("trace.txt"), ancien);
+    fs::permissions(collant->chemin("trace.txt"), fs::perms(0666));
+    fs::permissions(collant->racine(), fs::perms(01777));
     sans_privilege = geteuid() != 0 || (executable_par(PERSONNE, *lecture_seule) &&
                                         executable_par(PERSONNE, *protege));
+    collant_ok = executable_par(PERSONNE, *collant);
 
-    Lancement pendant, limite_basse, personne, tube, clavier;
+    Lancement pendant, limite_basse, personne, tube, clavier, peu_de_memoire[2], petite_pile;
     pendant.masque = 027;
     limite_basse.limite_fichier = LIMITE;
+    for (int n = 0; n < 2; n++)
+      peu_de_memoire[n].limite_memoire = MEMOIRE[n];
+    petite_pile.limite_pile = PILE;
     personne.utilisateur = geteuid() == 0 ? PERSONNE : -1;
     tube.sortie_non_bloquante = true;
     clavier.entree_terminal = true;
@@ -117,6 +149,7 @@ protected:
         [=] { r_lien_pendant = executer(*lien_pendant, pendant); },
         [=] { r_limite = executer(*limite, limite_basse); },
         [=] { r_non_bloquant = executer(*non_bloquant, tube); },
+        [=] { r_pile = executer(*pile, petite_pile); },
         [] {
           const auto debut = std::chrono::steady_clock::now();
           r_par_paquets = executer_vers(*par_paquets, ecritures->descripteur());
@@ -126,6 +159,11 @@ protected:
       taches.push_back([=] { r_lecture_seule = executer(*lecture_seule, personne); });
       taches.push_back([=] { r_protege = executer(*protege, personne); });
     }
+    if (collant_ok)
+      taches.push_back([=] { r_collant = executer(*collant, personne); });
+    if (!SOUS_ASAN)
+      for (int n = 0; n < 2; n++)
+        taches.push_back([=] { r_memoire[n] = executer(*memoire[n], peu_de_memoire[n]); });
     terminal_ok = terminal_possible();
     if (terminal_ok)
       taches.push_back([=] { r_terminal = executer(*terminal, clavier); });
@@ -148,21 +186,22 @@ protected:
   }
 
   static inline std::unique_ptr<DossierTemporaire> normal, trace_dossier, trace_plein, trace_fifo,
-      sortie_pleine, lien, lien_pendant, limite, lecture_seule, protege, non_bloquant, terminal,
-      par_paquets;
+      sortie_pleine, lien, lien_pendant, limite, lecture_seule, protege, collant, non_bloquant,
+      terminal, par_paquets, memoire[2], pile;
   static inline std::unique_ptr<EcrituresObservees> ecritures;
   static inline std::chrono::steady_clock::duration duree_par_paquets{};
   static inline Resultat r_normal, r_trace_dossier, r_trace_plein, r_trace_fifo, r_sortie_pleine,
-      r_lien, r_lien_pendant, r_limite, r_lecture_seule, r_protege, r_non_bloquant, r_terminal,
-      r_par_paquets;
-  static inline bool sans_privilege = false, terminal_ok = false;
+      r_lien, r_lien_pendant, r_limite, r_lecture_seule, r_protege, r_collant, r_non_bloquant,
+      r_terminal, r_par_paquets, r_memoire[2], r_pile;
+  static inline bool sans_privilege = false, collant_ok = false, terminal_ok = false;
   static inline std::string ancien, trace_normale;
   static inline std::vector<std::string> console, trace;
 
   static void TearDownTestSuite() {
     for (std::unique_ptr<DossierTemporaire> *d :
          {&normal, &trace_dossier, &trace_plein, &trace_fifo, &sortie_pleine, &lien, &lien_pendant,
-          &limite, &lecture_seule, &protege, &non_bloquant, &terminal, &par_paquets})
+          &limite, &lecture_seule, &protege, &collant, &non_bloquant, &terminal, &par_paquets,
+          &memoire[0], &memoire[1], &pile})
       d->reset();
     ecritures.reset();
   }
@@ -402,6 +441,52 @@ TEST_F(ExecutionComplete, TraceSansDroitDEcritureNonRemplacee) {
             std::vector<std::string>{"cosinus: trace.txt: Permission denied"});
   EXPECT_TRUE(lire_fichier(protege->chemin("trace.txt")) == ancien);
   EXPECT_EQ(entrees(protege->racine()), std::vector<std::string>{"trace.txt"});
+}
+
+// A sticky folder open to all, holding a trace.txt of another user that all may write:
+// it may not be renamed over, so it is written in place, as where the folder is closed.
+TEST_F(ExecutionComplete, DossierCollantTraceDUnAutreEcriteSurPlace) {
+  if (!collant_ok)
+    GTEST_SKIP() << "a trace.txt of another user needs the tests to run as root, and user "
+                 << PERSONNE << " to reach the program and the temporary folder";
+  EXPECT_EQ(r_collant.statut, 0);
+  EXPECT_EQ(r_collant.erreurs, "");
+  EXPECT_TRUE(r_collant.sortie == r_normal.sortie);
+  EXPECT_TRUE(lire_fichier(collant->chemin("trace.txt")) == trace_normale);
+  EXPECT_EQ(entrees(collant->racine()), std::vector<std::string>{"trace.txt"});
+}
+
+// Short of memory for the threaded training, the run goes on with the same bytes, or
+// fails in one line with the earlier trace.txt kept; it never aborts.
+TEST_F(ExecutionComplete, MemoireLimiteeMemesOctetsOuUneLigne) {
+  if (SOUS_ASAN)
+    GTEST_SKIP() << "the address sanitizer reserves far more address space than any limit here";
+  for (int n = 0; n < 2; n++) {
+    const Resultat &r = r_memoire[n];
+    SCOPED_TRACE("address space limited to " + std::to_string(MEMOIRE[n] / 1024) + " KiB");
+    ASSERT_EQ(r.signal, 0) << "ended by signal " << r.signal << ": " << r.erreurs;
+    if (r.statut == 0) {
+      EXPECT_EQ(r.erreurs, "");
+      EXPECT_TRUE(r.sortie == r_normal.sortie);
+      EXPECT_TRUE(lire_fichier(memoire[n]->chemin("trace.txt")) == trace_normale);
+    } else {
+      EXPECT_EQ(r.statut, 1);
+      ASSERT_EQ(lignes(r.erreurs).size(), 1u) << r.erreurs;
+      EXPECT_EQ(r.erreurs.rfind("cosinus: ", 0), 0u) << r.erreurs;
+      EXPECT_TRUE(lire_fichier(memoire[n]->chemin("trace.txt")) == ancien);
+    }
+    EXPECT_EQ(entrees(memoire[n]->racine()), std::vector<std::string>{"trace.txt"});
+  }
+}
+
+// Under a 64 KiB stack limit (the main thread's; the workers have their own size) the run
+// is the normal one.
+TEST_F(ExecutionComplete, PetitePileMemesOctets) {
+  EXPECT_EQ(r_pile.signal, 0) << "ended by signal " << r_pile.signal;
+  EXPECT_EQ(r_pile.statut, 0);
+  EXPECT_EQ(r_pile.erreurs, "");
+  EXPECT_TRUE(r_pile.sortie == r_normal.sortie);
+  EXPECT_TRUE(lire_fichier(pile->chemin("trace.txt")) == trace_normale);
 }
 
 // Standard output a pipe left non-blocking, full again and again: the program waits.

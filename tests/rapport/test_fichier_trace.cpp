@@ -17,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -81,14 +82,36 @@ TEST_F(FichierTraceDansUnDossier, TermineeRemplaceLeFichier) {
   EXPECT_EQ(noms(), std::vector<std::string>{"trace.txt"});
 }
 
+// Every signal whose default action ends the process and that can be caught
+// (signal(7): actions Term and Core), SIGXFSZ aside, which the run ignores; then the
+// real-time signals, SIGRTMIN to SIGRTMAX.
+static std::vector<int> signaux_de_fin() {
+  std::vector<int> signaux = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                              SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS};
+#ifdef SIGSTKFLT
+  signaux.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  signaux.push_back(SIGPWR);
+#endif
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; signal++)
+    signaux.push_back(signal);
+  return signaux;
+}
+
 // A run ended by a signal while the new file is written: the new file is removed, the
 // earlier one is as it was, and the run ends as that signal ends it.
 TEST_F(FichierTraceDansUnDossier, SignalPendantLEcritureRetireLeNouveauFichier) {
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) {
-    SCOPED_TRACE(strsignal(signal));
+  for (const int signal : signaux_de_fin()) {
+    SCOPED_TRACE(std::to_string(signal) + " " + strsignal(signal));
     std::ofstream(chemin("trace.txt")) << "earlier\n";
     const pid_t pid = fork();
     if (pid == 0) {
+      // The signal at its default action (a sanitizer catches the faults), and those of
+      // action Core ending the child without a core file.
+      std::signal(signal, SIG_DFL);
+      prctl(PR_SET_DUMPABLE, 0);
       FichierTrace trace(chemin("trace.txt").c_str());
       std::ostream flux(&trace);
       flux << 0.5 << std::endl << "half a sweep" << std::endl;
