@@ -4,16 +4,20 @@
 
 #include <algorithm>
 #include <sched.h>
+#include <thread>
 
 int cpu_disponibles() {
+#if defined(__linux__) && defined(CPU_COUNT)
+  // Linux: the CPUs of the affinity mask (taskset, cgroups), not all of the machine's.
+  // A mask wider than cpu_set_t (over 1024 CPUs) fails here and falls to the count below.
   cpu_set_t masque;
   CPU_ZERO(&masque);
-  // A mask wider than cpu_set_t (over 1024 CPUs) fails here: one thread is then
-  // slower but prints the same.
-  if (sched_getaffinity(0, sizeof masque, &masque) != 0) {
-    return 1;
+  if (sched_getaffinity(0, sizeof masque, &masque) == 0) {
+    return std::max(1, CPU_COUNT(&masque));
   }
-  return std::max(1, CPU_COUNT(&masque));
+#endif
+  // Elsewhere the CPUs the system reports, 0 when it does not know.
+  return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
 PlanEssais plan_essais(int nb_cpu, bool voies) {

@@ -14,7 +14,8 @@ struct PlanEssais {
   int nombre[NB_ESSAIS + 1];  // nombre[g]: its attempts, 1 to NB_VOIES
 };
 
-// CPUs this process may run on (its affinity mask, not the machine's); 1 if unknown.
+// CPUs this process may run on: its affinity mask where the system keeps one (Linux),
+// not the machine's CPUs; elsewhere the CPUs the system reports; 1 if unknown.
 int cpu_disponibles();
 
 // The plan for nb_cpu CPUs, with (voies true) or without the attempt-lanes kernel.

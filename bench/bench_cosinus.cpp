@@ -10,7 +10,6 @@
 #include "apprentissage/exemples.h"
 #include "apprentissage/lignes_essai.h"
 #include "exp/exp4_garde.h"
-#include "exp/exp4_lot.h"
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
 #include "noyaux/noyau_versions.h"
@@ -31,6 +30,13 @@
 #include <sstream>
 #include <vector>
 
+// The AVX2 code exists where the x86-64 vector files are built; elsewhere its
+// benchmarks skip, as they do on an x86-64 CPU without AVX2 and FMA.
+#if defined(__x86_64__) && defined(COSINUS_AVX2)
+#include "exp/exp4_lot.h"
+#define AVX2_CONSTRUIT 1
+#endif
+
 // A record as training leaves it: attempt essai's weights after 2000 epochs.
 static Reseau reseau_entraine(int essai = 1) {
   init_exemples();
@@ -44,6 +50,12 @@ static Reseau reseau_entraine(int essai = 1) {
 }
 
 using Epoque = double (*)(Reseau *, const double[], const double[], int);
+
+#if defined(AVX2_CONSTRUIT)
+static const Epoque EPOQUE_AVX2 = epoque_noyau_avx2;
+#else
+static const Epoque EPOQUE_AVX2 = nullptr; // never called: noyau_avx2_possible() is false
+#endif
 
 // A record after one forward pass on sample 9.
 static Reseau reseau_propage() {
@@ -77,12 +89,14 @@ static void sigmoides_avx2(benchmark::State &etat) {
     etat.SkipWithError("AVX2, FMA or an exact exp4 is missing here");
     return;
   }
+#if defined(AVX2_CONSTRUIT)
   Reseau r = reseau_propage();
   for (auto _ : etat) {
     sigmoides_noyau_avx2(&r);
     benchmark::DoNotOptimize(r.sortie3[1]);
     benchmark::ClobberMemory();
   }
+#endif
 }
 BENCHMARK(sigmoides_avx2);
 
@@ -119,7 +133,7 @@ static void pas_noyau(benchmark::State &etat, Epoque epoque, bool possible) {
   }
 }
 BENCHMARK_CAPTURE(pas_noyau, portable, epoque_noyau_portable, true);
-BENCHMARK_CAPTURE(pas_noyau, avx2, epoque_noyau_avx2, noyau_avx2_possible());
+BENCHMARK_CAPTURE(pas_noyau, avx2, EPOQUE_AVX2, noyau_avx2_possible());
 
 // An epoch as training runs it: fn(&r) is its mean, then (if ligne) its progress line.
 template <typename F> static void mesurer_epoque(benchmark::State &etat, F fn, bool ligne) {
@@ -235,6 +249,7 @@ static void exp_quatre_voies(benchmark::State &etat) {
     etat.SkipWithError("the 4-lane exp is not exact on this machine");
     return;
   }
+#if defined(AVX2_CONSTRUIT)
   double x[4];
   double y[4];
   arguments_exp(x);
@@ -243,6 +258,7 @@ static void exp_quatre_voies(benchmark::State &etat) {
     benchmark::DoNotOptimize(y);
     benchmark::ClobberMemory();
   }
+#endif
 }
 BENCHMARK(exp_quatre_voies);
 // Attempts 1 to 4 as training leaves them after 2000 epochs, at the rate's floor.
@@ -307,9 +323,9 @@ static void epoque_noyau(benchmark::State &etat, Epoque noyau, bool possible, bo
   mesurer_epoque(etat, fn, ligne);
 }
 BENCHMARK_CAPTURE(epoque_noyau, portable, epoque_noyau_portable, true, true);
-BENCHMARK_CAPTURE(epoque_noyau, avx2, epoque_noyau_avx2, noyau_avx2_possible(), true);
+BENCHMARK_CAPTURE(epoque_noyau, avx2, EPOQUE_AVX2, noyau_avx2_possible(), true);
 BENCHMARK_CAPTURE(epoque_noyau, portable_sans_ligne, epoque_noyau_portable, true, false);
-BENCHMARK_CAPTURE(epoque_noyau, avx2_sans_ligne, epoque_noyau_avx2, noyau_avx2_possible(), false);
+BENCHMARK_CAPTURE(epoque_noyau, avx2_sans_ligne, EPOQUE_AVX2, noyau_avx2_possible(), false);
 
 // What training runs: the chosen version through epoque_par_noyau.
 static void epoque_choisie(benchmark::State &etat) {

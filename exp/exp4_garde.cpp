@@ -1,5 +1,8 @@
 #include "exp/exp4_garde.h"
 
+// exp4 exists only where the x86-64 vector files are built (CMakeLists.txt).
+#if defined(__x86_64__) && defined(COSINUS_AVX2)
+
 #include "exp/exp4_lot.h"
 #include "exp/exp4_table.h"
 
@@ -171,3 +174,16 @@ bool exp4_exact() {
   static const bool exact = exp4_plateforme() && exp4_ecarts_controle() == 0;
   return exact;
 }
+
+#else
+
+// No exp4 in this build: every kernel takes the platform's exp.
+bool exp4_plateforme() {
+  return false;
+}
+
+bool exp4_exact() {
+  return false;
+}
+
+#endif

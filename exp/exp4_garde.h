@@ -4,7 +4,8 @@
 // on a CPU with AVX2 and FMA (glibc 2.28 and later, with the CPU features as glibc sees
 // them, GLIBC_TUNABLES included), the table of exp/exp4_table.h has been built with
 // certainty, and exp4 matches std::exp bit for bit on a start-up sample that includes
-// inputs where glibc's builds with and without FMA differ.
+// inputs where glibc's builds with and without FMA differ. exp4 is built for x86-64
+// only: on any other CPU both answers below are false.
 #ifndef EXP_EXP4_GARDE_H
 #define EXP_EXP4_GARDE_H
 
@@ -16,9 +17,11 @@ bool exp4_exact();
 // as glibc sees them, so that its exp resolver takes the FMA build.
 bool exp4_plateforme();
 
+#if defined(__x86_64__) && defined(COSINUS_AVX2)
 // Builds table_exp if needed and counts the start-up sample's inputs on which exp4 and
 // std::exp differ (-1 when the table cannot be built with certainty). Runs AVX2 + FMA
 // instructions: call it only on a CPU that has them.
 int exp4_ecarts_controle();
+#endif
 
 #endif

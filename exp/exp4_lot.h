@@ -1,6 +1,6 @@
 // The 4-lane exp over an array, for portable code (the start-up check, tests,
 // benchmarks): it runs AVX2 + FMA instructions, so call it only after
-// exp4_exact() has returned true.
+// exp4_exact() has returned true. Built for x86-64 only, with the AVX2 kernels.
 #ifndef EXP_EXP4_LOT_H
 #define EXP_EXP4_LOT_H
 

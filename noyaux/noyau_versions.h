@@ -10,7 +10,10 @@
 double epoque_noyau_portable(Reseau *r, const double x[], const double y[], int nb_exemples);
 
 // True when epoque_noyau_avx2 may run: AVX2 and FMA on the CPU and exp4_exact().
+// Always false where the x86-64 vector files are not built (any other CPU family).
 bool noyau_avx2_possible();
+
+#if defined(__x86_64__) && defined(COSINUS_AVX2)
 
 // AVX2, four units of a layer per vector, the hidden sigmoids through exp4.
 // Only where noyau_avx2_possible().
@@ -20,5 +23,6 @@ double epoque_noyau_avx2(Reseau *r, const double x[], const double y[], int nb_e
 // benchmarks: reads somme1, somme2, somme3; writes sortie1, sortie2, sortie3.
 // Only where noyau_avx2_possible().
 void sigmoides_noyau_avx2(Reseau *r);
+#endif
 
 #endif

@@ -96,7 +96,13 @@ static bool limiter(int ressource, long long octets) {
     _exit(127);
   if (l.utilisateur >= 0 && !devenir(l.utilisateur))
     _exit(127);
-  execl(COSINUS, "cosinus", static_cast<char *>(nullptr));
+    // In a cross build the program runs under the emulator, as ctest runs the tests.
+#if defined(EMULATEUR)
+  const char *const commande[] = {EMULATEUR, COSINUS, nullptr};
+#else
+  const char *const commande[] = {COSINUS, nullptr};
+#endif
+  execv(commande[0], const_cast<char *const *>(commande));
   _exit(127);
 }
 

@@ -530,15 +530,18 @@ TEST_F(ExecutionComplete, HorsTerminalLaSortieVaParGrandsBlocs) {
 // Digests of a full run's console output and trace.txt. The digits follow from the C
 // library's rand and exp; glibc on x86-64 has two builds of exp that round some
 // results differently, one for CPUs with FMA and AVX2 and one for the others, and
-// picks one at start-up. Each build's digests were recorded from the build before
-// the hot path was made faster: every later build must print the same bytes.
+// picks one at start-up. glibc's exp on aarch64 rounds as the FMA build does (the
+// same bits at the inputs below, the same fingerprint), and its runs print those bytes. Each
+// build's digests were recorded from the build before the hot path was made faster: every later
+// build must print the same bytes.
 struct Empreintes {
   const char *build_exp; // which build of exp
   const char *console;   // sha256 of standard output
   const char *trace;     // sha256 of trace.txt
 };
 static const Empreintes EMPREINTES_FMA = {
-    "glibc's FMA build of exp", "91f949f26188a8aec9e73352988933f07518741d28af5a0a497419396b98a640",
+    "glibc's FMA build of exp (x86-64), or its aarch64 exp",
+    "91f949f26188a8aec9e73352988933f07518741d28af5a0a497419396b98a640",
     "03a76c49fb20d7804b85d5af2dce55d29eb50245276041c78e6375df03e4709e"};
 static const Empreintes EMPREINTES_SANS_FMA = {
     "glibc's build of exp for CPUs without FMA",
@@ -622,16 +625,25 @@ static std::string sha256(const std::string &chemin) {
   return std::string(hex, lus);
 }
 
-TEST_F(ExecutionComplete, MemesOctetsQueLaVersionDeReference) {
+// One plain run in a folder of its own, its console output and trace.txt held to the
+// recorded digests of this platform's rand and exp: under an emulator (a cross build)
+// the whole check is this one run, minutes long there.
+TEST(OctetsConnus, MemesOctetsQueLaVersionDeReference) {
   const Empreintes *attendues = empreintes_de_la_plateforme();
   if (attendues == nullptr)
-    GTEST_SKIP() << "digests are recorded for glibc's rand with its two x86-64 builds of exp; "
-                    "this platform's rand or exp is neither, so its run prints other digits";
+    GTEST_SKIP() << "digests are recorded for glibc's rand with the exp of its x86-64 builds and "
+                    "of aarch64; this platform's rand or exp is none of them, so its run prints "
+                    "other digits";
   SCOPED_TRACE(attendues->build_exp);
-  const std::string console_fichier = normal->chemin("console.txt");
-  ecrire_fichier(console_fichier, r_normal.sortie);
+  DossierTemporaire dossier;
+  Lancement l;
+  l.delai = 1800;
+  const Resultat r = executer(dossier, l);
+  ASSERT_EQ(r.statut, 0) << r.erreurs;
+  const std::string console_fichier = dossier.chemin("console.txt");
+  ecrire_fichier(console_fichier, r.sortie);
   EXPECT_EQ(sha256(console_fichier), attendues->console);
-  EXPECT_EQ(sha256(normal->chemin("trace.txt")), attendues->trace);
+  EXPECT_EQ(sha256(dossier.chemin("trace.txt")), attendues->trace);
 }
 
 // Waits until the program's standard output holds `texte`, or it ends, or five

@@ -1,6 +1,11 @@
 // The 4-lane exp against the platform's exp, bit for bit, and the gate that allows it.
+// exp4 is built for x86-64 only: elsewhere its tests skip and the gate must stay closed.
 #include "exp/exp4_garde.h"
+
+#if defined(__x86_64__) && defined(COSINUS_AVX2)
 #include "exp/exp4_lot.h"
+#define EXP4_CONSTRUIT 1
+#endif
 
 #include <gtest/gtest.h>
 
@@ -28,7 +33,11 @@ static double depuis_bits(uint64_t u) {
 // input that differs and counts the others.
 static ::testing::AssertionResult memes_bits(const std::vector<double> &x) {
   std::vector<double> y(x.size());
+#if defined(EXP4_CONSTRUIT)
   exp4_lot(x.data(), y.data(), int(x.size()));
+#else
+  return ::testing::AssertionFailure() << "exp4 is not built for this CPU";
+#endif
   size_t ecarts = 0;
   size_t premier = 0;
   for (size_t n = 0; n < x.size(); n++) {
@@ -51,9 +60,13 @@ static ::testing::AssertionResult memes_bits(const std::vector<double> &x) {
 class Exp4Test : public ::testing::Test {
 protected:
   void SetUp() override {
+#if defined(EXP4_CONSTRUIT)
     if (!exp4_plateforme())
       GTEST_SKIP() << "glibc does not take its FMA build of exp here: exp4 is not used";
     ASSERT_GE(exp4_ecarts_controle(), 0) << "the table of exp4 could not be built";
+#else
+    GTEST_SKIP() << "exp4 is built for x86-64 only, not for this CPU";
+#endif
   }
 };
 
@@ -152,7 +165,9 @@ TEST_F(Exp4Test, BornesDesIntervalles) {
 // Inputs known to round differently in glibc's builds with and without FMA, among
 // others: the start-up check of the gate finds no difference.
 TEST_F(Exp4Test, ControleDeDemarrage) {
+#if defined(EXP4_CONSTRUIT)
   EXPECT_EQ(exp4_ecarts_controle(), 0);
+#endif
 }
 
 // Batches of 10^6 inputs drawn by tirer, 100 times.
@@ -187,8 +202,12 @@ TEST_F(Exp4Lent, MotifsDeBitsAleatoires) {
 // On a CPU with AVX2 and FMA, and glibc left to choose its build, the gate must open:
 // otherwise every exact-exp path would silently stay unused.
 TEST(Exp4Garde, OuverteSurUnProcesseurAvx2Fma) {
+#if defined(EXP4_CONSTRUIT)
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
     GTEST_SKIP() << "this CPU lacks AVX2 or FMA";
+#else
+  GTEST_SKIP() << "exp4 is built for x86-64 only, not for this CPU";
+#endif
   if (std::getenv("GLIBC_TUNABLES") != nullptr)
     GTEST_SKIP() << "GLIBC_TUNABLES may change glibc's choice of exp";
   EXPECT_TRUE(exp4_plateforme());
@@ -203,7 +222,9 @@ TEST(Exp4GardeSansFma, Fermee) {
       << "run with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA";
   EXPECT_FALSE(exp4_plateforme());
   EXPECT_FALSE(exp4_exact());
+#if defined(EXP4_CONSTRUIT)
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
     EXPECT_GT(exp4_ecarts_controle(), 0);
   }
+#endif
 }

@@ -29,13 +29,17 @@ bool toujours() {
 
 struct Version {
   const char *nom;
-  Epoque epoque;
+  Epoque epoque; // nullptr where this build has no such version
   bool (*possible)();
 };
 
 const Version VERSIONS[] = {
     {"portable", epoque_noyau_portable, toujours},
+#if defined(__x86_64__) && defined(COSINUS_AVX2)
     {"avx2", epoque_noyau_avx2, noyau_avx2_possible},
+#else
+    {"avx2", nullptr, noyau_avx2_possible},
+#endif
     {"choisie", epoque_noyau, toujours},
 };
 
@@ -192,6 +196,8 @@ std::string ecart(const Reseau &depart, const double x[], const double y[], int 
 class Noyau : public ::testing::TestWithParam<Version> {
 protected:
   void SetUp() override {
+    if (GetParam().epoque == nullptr)
+      GTEST_SKIP() << GetParam().nom << " is built for x86-64 only, not for this CPU";
     if (!GetParam().possible())
       GTEST_SKIP() << GetParam().nom << " cannot run on this machine";
     init_exemples();
