@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -100,11 +101,31 @@ static std::vector<int> signaux_de_fin() {
   return signaux;
 }
 
+// Whether the signal, at its default action, ends a process here at all: an emulator
+// may keep some real-time signals for itself (qemu-user keeps the last two).
+static bool signal_livrable(int signal) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(signal, SIG_DFL);
+    prctl(PR_SET_DUMPABLE, 0);
+    raise(signal);
+    _exit(0);
+  }
+  int etat = 0;
+  return waitpid(pid, &etat, 0) == pid && WIFSIGNALED(etat) && WTERMSIG(etat) == signal;
+}
+
 // A run ended by a signal while the new file is written: the new file is removed, the
 // earlier one is as it was, and the run ends as that signal ends it.
 TEST_F(FichierTraceDansUnDossier, SignalPendantLEcritureRetireLeNouveauFichier) {
   for (const int signal : signaux_de_fin()) {
     SCOPED_TRACE(std::to_string(signal) + " " + strsignal(signal));
+    if (!signal_livrable(signal)) {
+      // Only a real-time signal may be missing, and only under an emulator.
+      EXPECT_GE(signal, SIGRTMIN) << "a standard signal that ends no process";
+      std::printf("signal %d ends no process on this platform: not checked\n", signal);
+      continue;
+    }
     std::ofstream(chemin("trace.txt")) << "earlier\n";
     const pid_t pid = fork();
     if (pid == 0) {
