@@ -95,9 +95,11 @@ uint64_t suivant(uint64_t *etat) {
   return x;
 }
 
+} // namespace
+
 // The known inputs, the edges, then uniform draws over [-750, 750], over [-40, 40]
 // (where the sigmoids of training take their exp) and raw bit patterns.
-std::vector<double> echantillon() {
+std::vector<double> echantillon_controle_exp() {
   std::vector<double> x(std::begin(ENTREES_FMA), std::end(ENTREES_FMA));
   x.insert(x.end(), std::begin(ENTREES_C2_C3), std::end(ENTREES_C2_C3));
   x.insert(x.end(), std::begin(ENTREES_LN2_LO), std::end(ENTREES_LN2_LO));
@@ -114,6 +116,8 @@ std::vector<double> echantillon() {
   }
   return x;
 }
+
+namespace {
 
 bool table_prete() {
   static const bool prete = construire_table_exp(&table_exp);
@@ -154,7 +158,7 @@ bool exp4_plateforme() {
 int exp4_ecarts_controle() {
   if (!table_prete())
     return -1;
-  const std::vector<double> x = echantillon();
+  const std::vector<double> x = echantillon_controle_exp();
   std::vector<double> y(x.size());
   exp4_lot(x.data(), y.data(), int(x.size()));
   int ecarts = 0;

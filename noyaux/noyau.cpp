@@ -1,6 +1,7 @@
 #include "noyaux/noyau.h"
 
 #include "exp/exp4_garde.h"
+#include "exp/exp8_garde.h"
 #include "noyaux/noyau_essais.h"
 #include "noyaux/noyau_essais_avx2.h"
 #include "noyaux/noyau_versions.h"
@@ -11,6 +12,12 @@
 // the portable kernel elsewhere.
 bool noyau_avx2_possible() {
   return exp4_exact();
+}
+
+// The AVX-512 kernels only where the 8-lane exp is the platform's exp to the bit, which
+// exp8_exact() grants only with AVX-512 usable and exp4_exact() true.
+bool noyau_avx512_possible() {
+  return exp8_exact();
 }
 
 namespace {

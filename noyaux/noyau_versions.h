@@ -12,6 +12,10 @@ double epoque_noyau_portable(Reseau *r, const double x[], const double y[], int 
 // True when epoque_noyau_avx2 may run: AVX2 and FMA on the CPU and exp4_exact().
 bool noyau_avx2_possible();
 
+// True where the AVX-512 kernels may run: exp8_exact() (AVX512F, DQ, VL and BW as
+// glibc sees them, the AVX-512 code built in, and everything noyau_avx2_possible() needs).
+bool noyau_avx512_possible();
+
 // AVX2, four units of a layer per vector, the hidden sigmoids through exp4.
 // Only where noyau_avx2_possible().
 double epoque_noyau_avx2(Reseau *r, const double x[], const double y[], int nb_exemples);

@@ -2,6 +2,8 @@
 #include "exp/exp4_garde.h"
 #include "exp/exp4_lot.h"
 
+#include "comparaison_exp.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,40 +13,6 @@
 #include <limits>
 #include <random>
 #include <vector>
-
-static uint64_t bits_de(double d) {
-  uint64_t u;
-  std::memcpy(&u, &d, sizeof u);
-  return u;
-}
-
-static double depuis_bits(uint64_t u) {
-  double d;
-  std::memcpy(&d, &u, sizeof d);
-  return d;
-}
-
-// exp4 of every x (four at a time) against std::exp, bit for bit; names the first
-// input that differs and counts the others.
-static ::testing::AssertionResult memes_bits(const std::vector<double> &x) {
-  std::vector<double> y(x.size());
-  exp4_lot(x.data(), y.data(), int(x.size()));
-  size_t ecarts = 0;
-  size_t premier = 0;
-  for (size_t n = 0; n < x.size(); n++) {
-    if (bits_de(y[n]) != bits_de(std::exp(x[n]))) {
-      if (ecarts == 0)
-        premier = n;
-      ecarts = ecarts + 1;
-    }
-  }
-  if (ecarts == 0)
-    return ::testing::AssertionSuccess();
-  char texte[200];
-  std::snprintf(texte, sizeof texte, "%zu of %zu differ; first: exp(%a) = %a, exp4 gives %a",
-                ecarts, x.size(), x[premier], std::exp(x[premier]), y[premier]);
-  return ::testing::AssertionFailure() << texte;
-}
 
 // Skipped where glibc would not take its FMA build of exp. Elsewhere the tests run
 // even when the gate has closed, so that a fault of exp4 fails them.
@@ -57,55 +25,8 @@ protected:
   }
 };
 
-const double INF = std::numeric_limits<double>::infinity();
-
-// Signed zeros, subnormals, both ends of the fast path (2^-54 and 512), the thresholds
-// of overflow, of subnormal results and of zero, the extremes, infinities and NaNs.
-const double BORDS[] = {
-    0.0,
-    -0.0,
-    0x1p-1074,
-    -0x1p-1074,
-    0x1.fffffffffffffp-1023,
-    -0x1.fffffffffffffp-1023,
-    0x1p-1022,
-    0x1.fffffffffffffp-55,
-    -0x1.fffffffffffffp-55,
-    0x1p-54,
-    -0x1p-54,
-    0x1.0000000000001p-54,
-    0x1.fffffffffffffp+8,
-    -0x1.fffffffffffffp+8,
-    512.0,
-    -512.0,
-    0x1.0000000000001p+9,
-    0x1.62e42fefa39efp+9,
-    0x1.62e42fefa39f0p+9,
-    -0x1.6232bdd7abcd2p+9,
-    -0x1.6232bdd7abcd3p+9,
-    -0x1.74385446d71c3p+9,
-    -0x1.74385446d71c4p+9,
-    -0x1.74910d52d3051p+9,
-    -0x1.74910d52d3052p+9,
-    1024.0,
-    -1024.0,
-    0x1.fffffffffffffp+1023,
-    -0x1.fffffffffffffp+1023,
-    INF,
-    -INF,
-    std::numeric_limits<double>::quiet_NaN(),
-    -std::numeric_limits<double>::quiet_NaN(),
-    depuis_bits(0x7ff0000000000001u), // signalling NaN
-    depuis_bits(0xfff8000000000123u), // NaN with a payload
-    1.0,
-    -1.0,
-    40.0,
-    -40.0,
-    -710.0,
-};
-
 TEST_F(Exp4Test, CasDeBord) {
-  EXPECT_TRUE(memes_bits(std::vector<double>(std::begin(BORDS), std::end(BORDS))));
+  EXPECT_TRUE(memes_bits(exp4_lot, std::vector<double>(std::begin(BORDS), std::end(BORDS))));
 }
 
 // Each edge in each lane beside fast-path inputs, and random mixes of edges and
@@ -124,7 +45,7 @@ TEST_F(Exp4Test, VoiesIndependantes) {
   std::uniform_real_distribution<double> loi(-60.0, 60.0);
   for (int n = 1; n <= 100000; n++)
     x.push_back(alea() % 3 == 0 ? BORDS[bord(alea)] : loi(alea));
-  EXPECT_TRUE(memes_bits(x));
+  EXPECT_TRUE(memes_bits(exp4_lot, x));
 }
 
 // Both ends of every reduction interval of the fast path: the doubles within a few
@@ -146,7 +67,7 @@ TEST_F(Exp4Test, BornesDesIntervalles) {
       x.push_back(apres);
     }
   }
-  EXPECT_TRUE(memes_bits(x));
+  EXPECT_TRUE(memes_bits(exp4_lot, x));
 }
 
 // Inputs known to round differently in glibc's builds with and without FMA, among
@@ -155,33 +76,23 @@ TEST_F(Exp4Test, ControleDeDemarrage) {
   EXPECT_EQ(exp4_ecarts_controle(), 0);
 }
 
-// Batches of 10^6 inputs drawn by tirer, 100 times.
-template <typename Tirage> static void comparer_par_lots(Tirage tirer) {
-  std::vector<double> x(1000000);
-  for (int lot = 1; lot <= 100; lot++) {
-    for (double &v : x)
-      v = tirer();
-    ASSERT_TRUE(memes_bits(x)) << "batch " << lot;
-  }
-}
-
 class Exp4Lent : public Exp4Test {};
 
 TEST_F(Exp4Lent, UniformesSurTouteLaPlage) {
   std::mt19937_64 alea(11);
   std::uniform_real_distribution<double> loi(-750.0, 750.0);
-  comparer_par_lots([&] { return loi(alea); });
+  comparer_par_lots(exp4_lot, [&] { return loi(alea); });
 }
 
 TEST_F(Exp4Lent, UniformesSurLaPlageDesSigmoides) {
   std::mt19937_64 alea(13);
   std::uniform_real_distribution<double> loi(-40.0, 40.0);
-  comparer_par_lots([&] { return loi(alea); });
+  comparer_par_lots(exp4_lot, [&] { return loi(alea); });
 }
 
 TEST_F(Exp4Lent, MotifsDeBitsAleatoires) {
   std::mt19937_64 alea(17);
-  comparer_par_lots([&] { return depuis_bits(alea()); });
+  comparer_par_lots(exp4_lot, [&] { return depuis_bits(alea()); });
 }
 
 // On a CPU with AVX2 and FMA, and glibc left to choose its build, the gate must open:
