@@ -68,15 +68,18 @@ static inline __attribute__((always_inline)) __m512d exp8_signe(__m512d x, __mma
   __m512d r = OPPOSE ? _mm512_fmsub_pd(kd, moins_hi, x) : _mm512_fmadd_pd(kd, moins_hi, x);
   r = _mm512_fmadd_pd(kd, _mm512_set1_pd(t.moins_ln2_lo_n), r);
 
-  // 2^(k/N) = scale (1 + tail), the table read for the lanes in use only.
+  // 2^(k/N) = scale (1 + tail), the table read for the lanes in use only; the others
+  // take a tail of 0 and the scale of 2^(k/N) from H[0] = 1, a number near the result
+  // that keeps what a spare lane computes from it finite.
   const __m512i indice = _mm512_slli_epi64(_mm512_and_si512(ki, _mm512_set1_epi64(EXP_N - 1)), 1);
   const long long *tab = reinterpret_cast<const long long *>(t.tab);
   const __m512i rien = _mm512_setzero_si512();
   const __m512d queue =
       _mm512_castsi512_pd(_mm512_mask_i64gather_epi64(rien, utiles, indice, tab, 8));
   const __m512i haut = _mm512_slli_epi64(ki, 52 - EXP_BITS_TABLE);
+  const __m512i un = _mm512_set1_epi64(0x3ff0000000000000);
   const __m512d echelle = _mm512_castsi512_pd(
-      _mm512_add_epi64(_mm512_mask_i64gather_epi64(rien, utiles, indice, tab + 1, 8), haut));
+      _mm512_add_epi64(_mm512_mask_i64gather_epi64(un, utiles, indice, tab + 1, 8), haut));
 
   // exp(x) = scale + scale (tail + exp(r) - 1).
   const __m512d r2 = _mm512_mul_pd(r, r);
