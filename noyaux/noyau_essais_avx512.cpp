@@ -83,6 +83,11 @@ TOUJOURS void ecrire(double (&v)[NB_VOIES8], __m512d a) {
 template <bool DERNIER>
 TOUJOURS void pas(EssaisVoies8 *v, __m512d eta, double x, double y, __mmask8 utiles, __m512d *somme,
                   __m512d bornes, double nb_exemples, __mmask8 *gardees) {
+  // Each pass over the weights reads them from the state: the compiler, seeing that
+  // the last pass wrote or read them, would otherwise keep the 175 vectors, which do not
+  // fit in registers, in copies of its own on the stack. The empty asm statements tell
+  // it that memory may have changed, here and between the forward and backward passes.
+  __asm__ volatile("" ::: "memory");
   PoidsVoies8 &p = v->poids;
   PoidsVoies8 &g = v->gardes;
   const __m512d zero = _mm512_setzero_pd();
@@ -126,6 +131,9 @@ TOUJOURS void pas(EssaisVoies8 *v, __m512d eta, double x, double y, __mmask8 uti
     somme3[1] = plus(fois(lire(p.Z[j][1]), sortie2[j]), somme3[1]);
   }
   sigmoides8(somme3, sortie3, utiles);
+
+  // The weights are read again from the state below, not kept from the forward pass.
+  __asm__ volatile("" ::: "memory");
 
   // calcul_erreur: erreur = cible - sortie3; erreur_totale = 0.0 + erreur. The epoch's
   // sum takes its fabs, sample after sample.
