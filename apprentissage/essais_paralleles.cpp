@@ -90,7 +90,7 @@ static void entrainer_groupe(SuiviEssais *s, int premier, int nombre, double seu
   }
 }
 
-// Attempt `essai`'s snapshot, rebuilt from what lane n kept: the attempt's record (its
+// An attempt's snapshot, rebuilt from what lane n kept: the attempt's record (its
 // index-0 elements), the weights before the last step of its first epoch of lowest
 // mean and that epoch's rate, then that step by the readable routines and the rate
 // lowered, as the epoch's end does: the whole record the epoch left.

@@ -30,6 +30,14 @@
 
 #include <immintrin.h>
 
+// g++ 12 takes the shifts of <immintrin.h>, once inlined here without optimisation of
+// their operands, for reads of an uninitialised vector (the "undefined" vector their
+// macros start from): a false warning, silenced for this header's code only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 // The lanes of x flagged in lentes recomputed by the platform's exp (of -x with
 // OPPOSE); the others kept from y. Out of line: it runs only for inputs the training
 // never sees.
@@ -103,5 +111,9 @@ static inline __attribute__((always_inline)) __m512d exp8(__m512d x, __mmask8 ut
 static inline __attribute__((always_inline)) __m512d exp8_oppose(__m512d x, __mmask8 utiles) {
   return exp8_signe<true>(x, utiles);
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #endif

@@ -21,6 +21,13 @@
 
 #include <immintrin.h>
 
+// g++ 12 takes the "undefined" vectors that some <immintrin.h> helpers start from,
+// once inlined here, for reads of uninitialised memory: a false warning, silenced for
+// this file's code only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace {
 
 static_assert(NB_VOIES8 == 8, "one attempt in each lane of a __m512d");
