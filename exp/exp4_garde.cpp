@@ -2,6 +2,7 @@
 
 #include "exp/exp4_lot.h"
 #include "exp/exp4_table.h"
+#include "exp/fonctions_cpu.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,16 +13,6 @@
 
 #if defined(__GLIBC__)
 #include <gnu/libc-version.h>
-#endif
-#if __has_include(<sys/platform/x86.h>)
-// The header spells bool as C's _Bool, which g++ accepts and clang++ does not.
-#if defined(__clang__)
-#define _Bool bool
-#endif
-#include <sys/platform/x86.h>
-#if defined(__clang__)
-#undef _Bool
-#endif
 #endif
 
 namespace {

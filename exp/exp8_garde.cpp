@@ -2,21 +2,11 @@
 
 #include "exp/exp4_garde.h"
 #include "exp/exp8_lot.h"
+#include "exp/fonctions_cpu.h"
 
 #include <cmath>
 #include <cstring>
 #include <vector>
-
-#if __has_include(<sys/platform/x86.h>)
-// The header spells bool as C's _Bool, which g++ accepts and clang++ does not.
-#if defined(__clang__)
-#define _Bool bool
-#endif
-#include <sys/platform/x86.h>
-#if defined(__clang__)
-#undef _Bool
-#endif
-#endif
 
 namespace {
 

@@ -109,4 +109,25 @@ inline const double BORDS[] = {
     -710.0,
 };
 
+// Both ends of every reduction interval of the fast path: the doubles within a few ulps
+// of (k + 1/2) ln2/128, where k = round(x 128/ln2) steps from one table entry to the next.
+inline std::vector<double> bornes_des_intervalles() {
+  const double pas = std::log(2.0) / 128;
+  const int k_max = int(512.0 / pas);
+  std::vector<double> x;
+  for (int k = -k_max; k <= k_max; k++) {
+    const double milieu = (k + 0.5) * pas;
+    double avant = milieu;
+    double apres = milieu;
+    x.push_back(milieu);
+    for (int n = 1; n <= 4; n++) {
+      avant = std::nextafter(avant, -INF);
+      apres = std::nextafter(apres, INF);
+      x.push_back(avant);
+      x.push_back(apres);
+    }
+  }
+  return x;
+}
+
 #endif

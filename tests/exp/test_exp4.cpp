@@ -52,22 +52,7 @@ TEST_F(Exp4Test, VoiesIndependantes) {
 // ulps of (k + 1/2) ln2/128, where k = round(x 128/ln2) steps from one table entry to
 // the next.
 TEST_F(Exp4Test, BornesDesIntervalles) {
-  const double pas = std::log(2.0) / 128;
-  const int k_max = int(512.0 / pas);
-  std::vector<double> x;
-  for (int k = -k_max; k <= k_max; k++) {
-    const double milieu = (k + 0.5) * pas;
-    double avant = milieu;
-    double apres = milieu;
-    x.push_back(milieu);
-    for (int n = 1; n <= 4; n++) {
-      avant = std::nextafter(avant, -INF);
-      apres = std::nextafter(apres, INF);
-      x.push_back(avant);
-      x.push_back(apres);
-    }
-  }
-  EXPECT_TRUE(memes_bits(exp4_lot, x));
+  EXPECT_TRUE(memes_bits(exp4_lot, bornes_des_intervalles()));
 }
 
 // Inputs known to round differently in glibc's builds with and without FMA, among

@@ -66,22 +66,7 @@ TEST_F(Exp8Test, VoiesIndependantes) {
 
 // Both ends of every reduction interval of the fast path, as for the 4-lane exp.
 TEST_F(Exp8Test, BornesDesIntervalles) {
-  const double pas = std::log(2.0) / 128;
-  const int k_max = int(512.0 / pas);
-  std::vector<double> x;
-  for (int k = -k_max; k <= k_max; k++) {
-    const double milieu = (k + 0.5) * pas;
-    double avant = milieu;
-    double apres = milieu;
-    x.push_back(milieu);
-    for (int n = 1; n <= 4; n++) {
-      avant = std::nextafter(avant, -INF);
-      apres = std::nextafter(apres, INF);
-      x.push_back(avant);
-      x.push_back(apres);
-    }
-  }
-  memes_bits_des_deux(x);
+  memes_bits_des_deux(bornes_des_intervalles());
 }
 
 // The start-up sample of the gate, with the inputs where glibc's builds with and
