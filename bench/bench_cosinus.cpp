@@ -250,6 +250,7 @@ static void exp_quatre_voies(benchmark::State &etat) {
   }
 }
 BENCHMARK(exp_quatre_voies);
+#if defined(COSINUS_AVX512)
 // Eight arguments of exp as the sigmoids of layer 2 take them (minus hidden sums).
 static void exp_huit_voies(benchmark::State &etat) {
   if (!exp8_exact()) {
@@ -270,6 +271,7 @@ static void exp_huit_voies(benchmark::State &etat) {
   }
 }
 BENCHMARK(exp_huit_voies);
+#endif
 
 // Attempts 1 to 4 as training leaves them after 2000 epochs, at the rate's floor.
 struct QuatreEssais {

@@ -20,6 +20,7 @@ bool processeur_convient() {
 #endif
 }
 
+#if defined(COSINUS_AVX512)
 // Inputs x[i] where y[i] is not the bits of std::exp(x[i]), of std::exp(-x[i]) with
 // oppose (the sign flipped as the negation does, NaN included).
 int ecarts(const std::vector<double> &x, const std::vector<double> &y, bool oppose) {
@@ -31,6 +32,8 @@ int ecarts(const std::vector<double> &x, const std::vector<double> &y, bool oppo
   }
   return n;
 }
+
+#endif
 
 } // namespace
 
