@@ -54,16 +54,24 @@ static __attribute__((noinline, cold)) __m512d exp8_voies_lentes(__m512d x, __m5
   return _mm512_load_pd(vy);
 }
 
-// exp of each lane of x (of -x with OPPOSE) in the lanes of utiles.
-template <bool OPPOSE>
-static inline __attribute__((always_inline)) __m512d exp8_signe(__m512d x, __mmask8 utiles) {
-  const TableExp &t = table_exp;
-  // Fast path: biased exponent of |x| from that of 2^-54 (0x3c9) up to that of 256
-  // (0x407), that is exponent - 0x3c9 in [0, 0x3e] as an unsigned number.
+// The lanes of utiles where x is off glibc's fast path: the biased exponent of |x| from
+// that of 2^-54 (0x3c9) up to that of 256 (0x407), that is exponent - 0x3c9 in [0, 0x3e]
+// as an unsigned number, is the fast path.
+static inline __attribute__((always_inline)) __mmask8 exp8_lentes(__m512d x, __mmask8 utiles) {
   const __m512i exposant =
       _mm512_and_si512(_mm512_srli_epi64(_mm512_castpd_si512(x), 52), _mm512_set1_epi64(0x7ff));
-  const __mmask8 lentes = _mm512_mask_cmpgt_epu64_mask(
-      utiles, _mm512_sub_epi64(exposant, _mm512_set1_epi64(0x3c9)), _mm512_set1_epi64(0x3e));
+  return _mm512_mask_cmpgt_epu64_mask(utiles, _mm512_sub_epi64(exposant, _mm512_set1_epi64(0x3c9)),
+                                      _mm512_set1_epi64(0x3e));
+}
+
+// The fast path alone: exp of each lane of x (of -x with OPPOSE) in the lanes of utiles
+// that are on it; the lanes off it are added to *lentes, their results unspecified until
+// exp8_voies_lentes recomputes them. A caller of many exps can so test once for all.
+template <bool OPPOSE>
+static inline __attribute__((always_inline)) __m512d exp8_rapide(__m512d x, __mmask8 utiles,
+                                                                 __mmask8 *lentes) {
+  const TableExp &t = table_exp;
+  *lentes = *lentes | exp8_lentes(x, utiles);
 
   // x = k ln2/N + r: k = round(x N/ln2) read from the low bits of kd.
   const __m512d decalage = _mm512_set1_pd(t.decalage);
@@ -95,8 +103,14 @@ static inline __attribute__((always_inline)) __m512d exp8_signe(__m512d x, __mma
   const __m512d p45 = _mm512_fmadd_pd(r, _mm512_set1_pd(t.c5), _mm512_set1_pd(t.c4));
   __m512d tmp = _mm512_fmadd_pd(p23, r2, _mm512_add_pd(queue, r));
   tmp = _mm512_fmadd_pd(_mm512_mul_pd(r2, r2), p45, tmp);
-  const __m512d y = _mm512_fmadd_pd(echelle, tmp, echelle);
+  return _mm512_fmadd_pd(echelle, tmp, echelle);
+}
 
+// exp of each lane of x (of -x with OPPOSE) in the lanes of utiles.
+template <bool OPPOSE>
+static inline __attribute__((always_inline)) __m512d exp8_signe(__m512d x, __mmask8 utiles) {
+  __mmask8 lentes = 0;
+  const __m512d y = exp8_rapide<OPPOSE>(x, utiles, &lentes);
   if (lentes != 0)
     return exp8_voies_lentes<OPPOSE>(x, y, lentes);
   return y;

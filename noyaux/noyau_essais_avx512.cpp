@@ -64,9 +64,18 @@ TOUJOURS __m512d derivee8(__m512d y) {
 template <int N>
 TOUJOURS void sigmoides8(const __m512d (&somme)[N], __m512d (&sortie)[N], __mmask8 utiles) {
   const __m512d un = _mm512_set1_pd(1.0);
+  __mmask8 lentes = 0;
 #pragma GCC unroll 16
   for (int a = 1; a < N; a++) {
-    sortie[a] = exp8_oppose(somme[a], utiles);
+    sortie[a] = exp8_rapide<true>(somme[a], utiles, &lentes);
+  }
+  if (lentes != 0) {
+    for (int a = 1; a < N; a++) {
+      const __mmask8 voies = exp8_lentes(somme[a], utiles);
+      if (voies != 0) {
+        sortie[a] = exp8_voies_lentes<true>(somme[a], sortie[a], voies);
+      }
+    }
   }
 #pragma GCC unroll 16
   for (int a = 1; a < N; a++) {
