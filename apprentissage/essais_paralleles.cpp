@@ -7,12 +7,17 @@
 #include "apprentissage/suivi_essais.h"
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
+#include "noyaux/noyau_essais8.h"
 #include "rapport/console.h"
+#include "reseau/propagation.h"
+#include "reseau/retropropagation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <pthread.h>
@@ -93,6 +98,99 @@ static void entrainer_groupe(SuiviEssais *s, int premier, int nombre, double seu
   }
 }
 
+// An attempt's snapshot, rebuilt from what lane n kept: the attempt's record (its
+// index-0 elements), the weights before the last step of its first epoch of lowest
+// mean and that epoch's rate, then that step by the readable routines and the rate
+// lowered, as the epoch's end does: the whole record the epoch left.
+static void reconstruire_instantane(SuiviEssai *e, const EssaisVoies8 &v, int n) {
+  Reseau *r = &e->instantane;
+  std::memcpy(r, &e->reseau, sizeof(Reseau));
+  lire_voie8(v.gardes, n, r);
+  r->eta = v.eta_gardes[n];
+  r->entree[1] = X[NB_EXEMPLES];
+  r->cible[1] = Y[NB_EXEMPLES];
+  propagation(r);
+  calcul_erreur(r);
+  retropropagation(r);
+  baisser_taux(r);
+}
+
+// Trains attempts premier .. premier + nombre - 1 in the eight AVX-512 lanes, lane n
+// attempt premier + n, until each has run NB_EPOQUES epochs, converged, or follows an
+// attempt that converged. An attempt's weights stay in its lane (its record keeps only
+// the rate); a lane whose attempt has ended runs on with the others, its sums unread
+// and nothing more kept. The snapshots are rebuilt once all epochs are run.
+static void entrainer_voies8(SuiviEssais *s, int premier, int nombre, double seuil) {
+  const std::unique_ptr<EssaisVoies8> v(new (std::nothrow) EssaisVoies8);
+  if (!v) {
+    // No memory for the lanes' state: the same attempts in groups of the smaller lanes,
+    // which need none, with the same epochs.
+    for (int p = premier; p < premier + nombre; p += NB_VOIES) {
+      entrainer_groupe(s, p, std::min(NB_VOIES, premier + nombre - p), seuil);
+    }
+    return;
+  }
+  const Reseau *departs[NB_VOIES8];
+  for (int n = 0; n < nombre; n++) {
+    departs[n] = &s->essais[premier + n].reseau;
+  }
+  charger_essais8(v.get(), departs, nombre);
+  unsigned en_cours = (1u << nombre) - 1; // lanes whose attempt still trains
+  unsigned gardees = 0;                   // lanes that have kept an epoch
+  double bornes[NB_VOIES8];
+  double sommes[NB_VOIES8];
+  for (int epoque = 1; epoque <= NB_EPOQUES && en_cours != 0; epoque++) {
+    // Attempts after one that converged will never be printed: drop them.
+    const int limite = s->premier_converge.load(std::memory_order_relaxed);
+    for (int n = 0; n < nombre; n++) {
+      const bool actif = ((en_cours >> n) & 1) != 0 && premier + n <= limite;
+      if (((en_cours >> n) & 1) != 0 && !actif) {
+        en_cours &= ~(1u << n);
+        terminer_essai(s, premier + n);
+      }
+      // The lane keeps its epoch when the mean is below the attempt's lowest so far,
+      // the rule applied to e.meilleure below.
+      bornes[n] =
+          actif ? s->essais[premier + n].meilleure : -std::numeric_limits<double>::infinity();
+      v->eta[n] = s->essais[premier + n].reseau.eta;
+    }
+    if (en_cours == 0) {
+      break;
+    }
+    gardees |= epoque_essais8(v.get(), X, Y, NB_EXEMPLES, bornes, sommes);
+    for (int n = 0; n < nombre; n++) {
+      if (((en_cours >> n) & 1) == 0) {
+        continue;
+      }
+      SuiviEssai &e = s->essais[premier + n];
+      const double erreur_moyenne = fin_d_epoque(&e.reseau, sommes[n]);
+      e.moyennes[epoque] = erreur_moyenne;
+      if (erreur_moyenne < e.meilleure) {
+        e.meilleure = erreur_moyenne;
+      }
+      if (erreur_moyenne <= seuil) {
+        e.converge = true;
+        signaler_convergence(s, premier + n);
+      }
+      publier_epoque(s, premier + n, epoque);
+      if (e.converge) {
+        en_cours &= ~(1u << n);
+        terminer_essai(s, premier + n);
+      }
+    }
+  }
+  for (int n = 0; n < nombre; n++) {
+    if (((gardees >> n) & 1) != 0) {
+      reconstruire_instantane(&s->essais[premier + n], *v, n);
+    }
+  }
+  for (int n = 0; n < nombre; n++) {
+    if (((en_cours >> n) & 1) != 0) {
+      terminer_essai(s, premier + n);
+    }
+  }
+}
+
 // A worker: takes the groups one after another in attempt order until none is left.
 static void travailler(Travail *t) {
   for (;;) {
@@ -100,7 +198,11 @@ static void travailler(Travail *t) {
     if (g > t->plan->nb_groupes) {
       return;
     }
-    entrainer_groupe(t->suivi, t->plan->premier[g], t->plan->nombre[g], t->seuil);
+    if (t->plan->voies8 && t->plan->nombre[g] > 1) {
+      entrainer_voies8(t->suivi, t->plan->premier[g], t->plan->nombre[g], t->seuil);
+    } else {
+      entrainer_groupe(t->suivi, t->plan->premier[g], t->plan->nombre[g], t->seuil);
+    }
   }
 }
 
@@ -187,6 +289,7 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
 }
 
 double entrainer_essais(Reseau *Un_Reseau, Reseau *best_reseau, double seuil) {
-  return entrainer_selon_plan(Un_Reseau, best_reseau, seuil,
-                              plan_essais(cpu_disponibles(), noyau_essais_disponible()));
+  return entrainer_selon_plan(
+      Un_Reseau, best_reseau, seuil,
+      plan_essais(cpu_disponibles(), noyau_essais_disponible(), noyau_essais8_disponible()));
 }

@@ -20,7 +20,7 @@ int cpu_disponibles() {
   return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-PlanEssais plan_essais(int nb_cpu, bool voies) {
+PlanEssais plan_essais(int nb_cpu, bool voies, bool voies8) {
   // An attempt costs about the same on its own (epoque_noyau) as in a vector of up
   // to NB_VOIES lanes (epoque_essais): 0.82 s for 100000 epochs alone, 0.79 s for
   // four attempts in lanes. So the run lasts about as long as its longest group:
@@ -30,9 +30,18 @@ PlanEssais plan_essais(int nb_cpu, bool voies) {
   //   NB_ESSAIS attempts in groups of NB_VOIES, the attempts shared out evenly
   //   (one CPU: 1-3 then 4-6 on one thread; two: 1-3 and 4-6; four: 1-2, 3-4, 5, 6).
   // A thread per CPU: the printing thread sleeps while it waits for epochs.
+  // With the AVX-512 lanes and one CPU, the six attempts in one group of eight lanes:
+  // an AVX-512 epoch of six attempts costs about what an AVX2 epoch of three does
+  // (README, Performance). With two CPUs or more the AVX2 plan stays: a vector costs
+  // as much for three lanes as for eight, so 3 + 3 in AVX-512 lanes loses to 3 + 3 in
+  // AVX2 lanes, and six in one vector on one CPU with the printing on the other only
+  // ties with it.
   const int cpu = std::max(1, nb_cpu);
   PlanEssais plan;
-  if (!voies || cpu >= NB_ESSAIS) {
+  plan.voies8 = voies8 && cpu == 1;
+  if (plan.voies8) {
+    plan.nb_groupes = 1;
+  } else if (!voies || cpu >= NB_ESSAIS) {
     plan.nb_groupes = NB_ESSAIS;
   } else {
     const int minimum = (NB_ESSAIS + NB_VOIES - 1) / NB_VOIES;

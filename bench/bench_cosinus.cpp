@@ -4,14 +4,18 @@
 // epoch with its progress line. A step of a fused version is an epoch of one sample,
 // so it also pays for taking the weights out of the record and putting them back.
 // Then the progress line alone to a file, one console number by three formatters, the
-// platform's exp on four inputs, by four calls and by the 4-lane exp, and one epoch of
-// four attempts, in the lanes of one vector or one after the other.
+// platform's exp on four inputs, by four calls and by the 4-lane exp, and on eight by
+// the 8-lane exp; one epoch of four attempts, in the lanes of one vector or one after the
+// other; and one epoch of six, in the eight AVX-512 lanes or in two groups of AVX2 lanes.
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/exemples.h"
 #include "apprentissage/lignes_essai.h"
 #include "exp/exp4_garde.h"
+#include "exp/exp8_garde.h"
+#include "exp/exp8_lot.h"
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
+#include "noyaux/noyau_essais8.h"
 #include "noyaux/noyau_versions.h"
 #include "rapport/console.h"
 #include "reseau/propagation.h"
@@ -26,6 +30,7 @@
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -261,6 +266,29 @@ static void exp_quatre_voies(benchmark::State &etat) {
 #endif
 }
 BENCHMARK(exp_quatre_voies);
+#if defined(__x86_64__) && defined(COSINUS_AVX512)
+// Eight arguments of exp as the sigmoids of layer 2 take them (minus hidden sums).
+static void exp_huit_voies(benchmark::State &etat) {
+  if (!exp8_exact()) {
+    etat.SkipWithError("the 8-lane exp is not exact on this machine");
+    return;
+  }
+  Reseau r = reseau_entraine();
+  r.entree[1] = X[9];
+  propagation(&r);
+  double x[8];
+  double y[8];
+  for (int v = 0; v < 8; v++)
+    x[v] = -r.somme2[v + 1];
+  for (auto _ : etat) {
+    exp8_lot(x, y, 8);
+    benchmark::DoNotOptimize(y);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(exp_huit_voies);
+#endif
+
 // Attempts 1 to 4 as training leaves them after 2000 epochs, at the rate's floor.
 struct QuatreEssais {
   Reseau essais[NB_VOIES];
@@ -308,6 +336,52 @@ static void epoque_4_essais_reference(benchmark::State &etat) {
   }
 }
 BENCHMARK(epoque_4_essais_reference);
+// Attempts 1 to 6 as training leaves them after 2000 epochs, at the rate's floor.
+struct SixEssais {
+  Reseau essais[6];
+  Reseau *r[6];
+  SixEssais() {
+    for (int n = 0; n < 6; n++) {
+      essais[n] = reseau_entraine(n + 1);
+      r[n] = &essais[n];
+    }
+  }
+};
+
+// One epoch of the six in the eight AVX-512 lanes; with garder, every lane keeps its
+// epoch (its weights before the last step, by masked stores), as nearly every epoch
+// of a run does; without, none.
+static void epoque_6_essais_voies8(benchmark::State &etat, bool garder) {
+  SixEssais q;
+  const std::unique_ptr<EssaisVoies8> v(new EssaisVoies8);
+  charger_essais8(v.get(), q.r, 6);
+  double bornes[NB_VOIES8];
+  double sommes[NB_VOIES8];
+  for (double &b : bornes)
+    b = garder ? HUGE_VAL : -HUGE_VAL;
+  for (auto _ : etat) {
+    benchmark::DoNotOptimize(epoque_essais8(v.get(), X, Y, NB_EXEMPLES, bornes, sommes));
+    benchmark::ClobberMemory();
+  }
+  etat.SetLabel(noyau_essais8_disponible() ? "AVX-512 lanes" : "each lane through epoque_noyau");
+}
+BENCHMARK_CAPTURE(epoque_6_essais_voies8, gardees, true);
+BENCHMARK_CAPTURE(epoque_6_essais_voies8, aucune_gardee, false);
+
+// The same six in two groups of three in AVX2 lanes.
+static void epoque_6_essais_voies(benchmark::State &etat) {
+  SixEssais q;
+  double sommes[6];
+  for (auto _ : etat) {
+    epoque_essais(q.r, 3, X, Y, NB_EXEMPLES, sommes);
+    epoque_essais(q.r + 3, 3, X, Y, NB_EXEMPLES, sommes + 3);
+    benchmark::DoNotOptimize(sommes);
+    benchmark::ClobberMemory();
+  }
+  etat.SetLabel(noyau_essais_disponible() ? "lanes" : "one after the other");
+}
+BENCHMARK(epoque_6_essais_voies);
+
 static void epoque_sans_ligne(benchmark::State &etat) {
   mesurer_epoque(etat, epoque_apprentissage, false);
 }

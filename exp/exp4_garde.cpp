@@ -5,6 +5,7 @@
 
 #include "exp/exp4_lot.h"
 #include "exp/exp4_table.h"
+#include "exp/fonctions_cpu.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,16 +16,6 @@
 
 #if defined(__GLIBC__)
 #include <gnu/libc-version.h>
-#endif
-#if __has_include(<sys/platform/x86.h>)
-// The header spells bool as C's _Bool, which g++ accepts and clang++ does not.
-#if defined(__clang__)
-#define _Bool bool
-#endif
-#include <sys/platform/x86.h>
-#if defined(__clang__)
-#undef _Bool
-#endif
 #endif
 
 namespace {
@@ -98,9 +89,11 @@ uint64_t suivant(uint64_t *etat) {
   return x;
 }
 
+} // namespace
+
 // The known inputs, the edges, then uniform draws over [-750, 750], over [-40, 40]
 // (where the sigmoids of training take their exp) and raw bit patterns.
-std::vector<double> echantillon() {
+std::vector<double> echantillon_controle_exp() {
   std::vector<double> x(std::begin(ENTREES_FMA), std::end(ENTREES_FMA));
   x.insert(x.end(), std::begin(ENTREES_C2_C3), std::end(ENTREES_C2_C3));
   x.insert(x.end(), std::begin(ENTREES_LN2_LO), std::end(ENTREES_LN2_LO));
@@ -117,6 +110,8 @@ std::vector<double> echantillon() {
   }
   return x;
 }
+
+namespace {
 
 bool table_prete() {
   static const bool prete = construire_table_exp(&table_exp);
@@ -157,7 +152,7 @@ bool exp4_plateforme() {
 int exp4_ecarts_controle() {
   if (!table_prete())
     return -1;
-  const std::vector<double> x = echantillon();
+  const std::vector<double> x = echantillon_controle_exp();
   std::vector<double> y(x.size());
   exp4_lot(x.data(), y.data(), int(x.size()));
   int ecarts = 0;

@@ -9,6 +9,8 @@
 #ifndef EXP_EXP4_GARDE_H
 #define EXP_EXP4_GARDE_H
 
+#include <vector>
+
 // Decided once per process (thread-safe) and cached; fills table_exp. Must have
 // returned true before any use of exp4.
 bool exp4_exact();
@@ -23,5 +25,11 @@ bool exp4_plateforme();
 // instructions: call it only on a CPU that has them.
 int exp4_ecarts_controle();
 #endif
+
+// The start-up sample of that check, shared by the gate of the 8-lane exp: the inputs
+// known to round differently in glibc's builds with and without FMA, every edge of the
+// fast path and of the finite results, and 12000 draws over the whole range, over the
+// range of the sigmoids' arguments and over raw bit patterns.
+std::vector<double> echantillon_controle_exp();
 
 #endif

@@ -1,12 +1,17 @@
 #include "noyaux/noyau.h"
 
 #include "exp/exp4_garde.h"
+#include "exp/exp8_garde.h"
 #include "noyaux/noyau_essais.h"
+#include "noyaux/noyau_essais8.h"
 #include "noyaux/noyau_versions.h"
 
 // The x86-64 vector kernels, where they are built (CMakeLists.txt).
 #if defined(__x86_64__) && defined(COSINUS_AVX2)
 #include "noyaux/noyau_essais_avx2.h"
+#endif
+#if defined(__x86_64__) && defined(COSINUS_AVX512)
+#include "noyaux/noyau_essais_avx512.h"
 #endif
 
 // The program's one choice of code for the CPU: the AVX2 kernels (units of a layer in
@@ -15,6 +20,12 @@
 // AVX2 and FMA usable; the portable kernel elsewhere, and on every other CPU family.
 bool noyau_avx2_possible() {
   return exp4_exact();
+}
+
+// The AVX-512 kernels only where the 8-lane exp is the platform's exp to the bit, which
+// exp8_exact() grants only with AVX-512 usable and exp4_exact() true.
+bool noyau_avx512_possible() {
+  return exp8_exact();
 }
 
 namespace {
@@ -65,4 +76,41 @@ void epoque_essais(Reseau *r[], int nb, const double x[], const double y[], int 
   for (int n = 0; n < nb; n++) {
     sommes[n] = epoque_noyau(r[n], x, y, nb_exemples);
   }
+}
+
+bool noyau_essais8_disponible() {
+  return noyau_avx512_possible();
+}
+
+// Each lane through epoque_noyau on a record of its own: the steps before the last,
+// the weights noted, then the last step. The epoch's sum is the same: the last step's
+// share is 0.0 + fabs(erreur_totale), that fabs exactly.
+static unsigned epoque_essais8_par_essai(EssaisVoies8 *v, const double x[], const double y[],
+                                         int nb_exemples, const double bornes[], double sommes[]) {
+  unsigned gardees = 0;
+  for (int n = 0; n < v->nb; n++) {
+    Reseau r{};
+    lire_voie8(v->poids, n, &r);
+    r.eta = v->eta[n];
+    const double debut = epoque_noyau(&r, x, y, nb_exemples - 1);
+    const Reseau avant = r;
+    sommes[n] = debut + epoque_noyau(&r, x + nb_exemples - 1, y + nb_exemples - 1, 1);
+    ecrire_voie8(r, n, &v->poids);
+    if (sommes[n] / static_cast<double>(nb_exemples) < bornes[n]) {
+      ecrire_voie8(avant, n, &v->gardes);
+      v->eta_gardes[n] = v->eta[n];
+      gardees |= 1u << n;
+    }
+  }
+  return gardees;
+}
+
+unsigned epoque_essais8(EssaisVoies8 *v, const double x[], const double y[], int nb_exemples,
+                        const double bornes[], double sommes[]) {
+#if defined(__x86_64__) && defined(COSINUS_AVX512)
+  if (noyau_avx512_possible()) {
+    return epoque_essais8_avx512(v, x, y, nb_exemples, bornes, sommes);
+  }
+#endif
+  return epoque_essais8_par_essai(v, x, y, nb_exemples, bornes, sommes);
 }

@@ -13,6 +13,10 @@ double epoque_noyau_portable(Reseau *r, const double x[], const double y[], int 
 // Always false where the x86-64 vector files are not built (any other CPU family).
 bool noyau_avx2_possible();
 
+// True where the AVX-512 kernels may run: exp8_exact() (AVX512F, DQ, VL and BW as
+// glibc sees them, the AVX-512 code built in, and everything noyau_avx2_possible() needs).
+bool noyau_avx512_possible();
+
 #if defined(__x86_64__) && defined(COSINUS_AVX2)
 
 // AVX2, four units of a layer per vector, the hidden sigmoids through exp4.

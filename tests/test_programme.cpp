@@ -1,6 +1,8 @@
+#include "cpu_limites.h"
 #include "ecritures.h"
 #include "execution.h"
 #include "lignes_console.h"
+#include "noyaux/noyau_versions.h"
 #include "rapport/console.h"
 
 #include <gtest/gtest.h>
@@ -644,6 +646,58 @@ TEST(OctetsConnus, MemesOctetsQueLaVersionDeReference) {
   ecrire_fichier(console_fichier, r.sortie);
   EXPECT_EQ(sha256(console_fichier), attendues->console);
   EXPECT_EQ(sha256(dossier.chemin("trace.txt")), attendues->trace);
+}
+
+// A full run's digests under each choice of kernels this machine can make: the AVX-512
+// kernels where the CPU has them, the AVX2 kernels with glibc told to ignore AVX-512,
+// the portable kernel with glibc told to ignore AVX2 and FMA (ctest sets GLIBC_TUNABLES
+// for the last two). The run chooses as this process does: same CPU, glibc and tunables;
+// it inherits this thread's affinity mask.
+enum class Choix { avx512, avx2, portable };
+
+static void memes_octets_avec(Choix choix) {
+  const bool avx512 = noyau_avx512_possible();
+  const bool avx2 = noyau_avx2_possible();
+  if (choix == Choix::avx512 && !avx512)
+    GTEST_SKIP() << "no AVX-512 kernels here (CPU, build or GLIBC_TUNABLES)";
+  if (choix == Choix::avx2 && (avx512 || !avx2))
+    GTEST_SKIP() << "the AVX2 kernels are not this process's choice: run with "
+                    "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F on a CPU with AVX2 and FMA";
+  if (choix == Choix::portable && avx2)
+    GTEST_SKIP() << "the portable kernel is not this process's choice: run with "
+                    "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA";
+  const Empreintes *attendues = empreintes_de_la_plateforme();
+  if (attendues == nullptr)
+    GTEST_SKIP() << "no digests recorded for this platform's rand and exp";
+  SCOPED_TRACE(attendues->build_exp);
+  // On one CPU the attempts train in vector lanes, on all of them one per thread: both
+  // kinds of kernels of the choice.
+  for (int cpu : {1, 0}) {
+    SCOPED_TRACE(cpu == 1 ? "one CPU" : "all CPUs");
+    DossierTemporaire dossier;
+    Resultat r;
+    {
+      CpuLimites limites(cpu);
+      r = executer(dossier);
+    }
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    const std::string console_fichier = dossier.chemin("console.txt");
+    ecrire_fichier(console_fichier, r.sortie);
+    EXPECT_EQ(sha256(console_fichier), attendues->console);
+    EXPECT_EQ(sha256(dossier.chemin("trace.txt")), attendues->trace);
+  }
+}
+
+TEST(EmpreintesSelonLeNoyau, Avx512) {
+  memes_octets_avec(Choix::avx512);
+}
+
+TEST(EmpreintesSelonLeNoyauAvx2, SansAvx512) {
+  memes_octets_avec(Choix::avx2);
+}
+
+TEST(EmpreintesSelonLeNoyauPortable, SansAvx2NiFma) {
+  memes_octets_avec(Choix::portable);
 }
 
 // Waits until the program's standard output holds `texte`, or it ends, or five

@@ -2,6 +2,7 @@
 #include "apprentissage/exemples.h"
 #include "fixtures.h"
 #include "noyaux/noyau_essais.h"
+#include "noyaux/noyau_essais8.h"
 
 #include <gtest/gtest.h>
 
@@ -266,5 +267,146 @@ TEST(NoyauEssais, NeTouchePasLesEnregistrementsAuDelaDeNb) {
       EXPECT_TRUE(memes_octets(essais[n], avant[n])) << nb << " attempts, record " << n;
       EXPECT_EQ(sommes[n], n + 1.0) << nb << " attempts, sum " << n;
     }
+  }
+}
+
+// The eight-lane state: which version runs, said once in each test's output.
+static const char *version_essais8() {
+  return noyau_essais8_disponible() ? "AVX-512 lanes"
+                                    : "no AVX-512 here: each lane through epoque_noyau";
+}
+
+// The record that the epoch kept in lane n rebuilds: the starting record (index-0 and
+// trace fields), the weights before the epoch's last step with its rate, then that
+// step by the readable routines.
+static Reseau reconstruit(const Reseau &depart, const EssaisVoies8 &v, int n,
+                          const Echantillons &ech) {
+  Reseau r = depart;
+  lire_voie8(v.gardes, n, &r);
+  r.eta = v.eta_gardes[n];
+  somme_epoque_reference(&r, ech.x.data() + ech.nombre() - 1, ech.y.data() + ech.nombre() - 1, 1);
+  return r;
+}
+
+// Trains nb attempts from depart in the eight lanes and nb copies with the reference
+// epoch, the rate lowered between epochs, and compares after every epoch: the sums,
+// the lanes' weights with the reference's, the kept lanes (by turns a bound of -inf,
+// +inf, the reference's mean itself and the next double above it), and for each kept lane the whole
+// record rebuilt from what it kept with the reference's record.
+static void comparer8(const Cas &c, int nb, const Echantillons &ech) {
+  std::mt19937_64 alea(20261224 + nb);
+  std::vector<Reseau> depart, reference;
+  std::vector<const Reseau *> r;
+  for (int n = 0; n < nb; n++) {
+    depart.push_back(reseau_brouille(alea));
+    c.depart(depart.back(), n, alea);
+  }
+  reference = depart;
+  for (int n = 0; n < nb; n++)
+    r.push_back(&depart[n]);
+  const std::unique_ptr<EssaisVoies8> v(new EssaisVoies8);
+  charger_essais8(v.get(), r.data(), nb);
+  const double inf = std::numeric_limits<double>::infinity();
+
+  for (int epoque = 1; epoque <= c.nb_epoques; epoque++) {
+    double bornes[NB_VOIES8], sommes[NB_VOIES8];
+    unsigned attendues = 0;
+    std::vector<double> attendue(nb);
+    for (int n = 0; n < nb; n++) {
+      v->eta[n] = reference[n].eta;
+      attendue[n] = somme_epoque_reference(&reference[n], ech.x.data(), ech.y.data(), ech.nombre());
+      const double moyenne = attendue[n] / static_cast<double>(ech.nombre());
+      const double bornes_possibles[] = {-inf, inf, moyenne, std::nextafter(moyenne, inf)};
+      bornes[n] = bornes_possibles[(epoque + n) % 4];
+      if (moyenne < bornes[n])
+        attendues |= 1u << n;
+    }
+    const unsigned gardees =
+        epoque_essais8(v.get(), ech.x.data(), ech.y.data(), ech.nombre(), bornes, sommes);
+    const std::string ou = c.nom + ", " + std::to_string(nb) + " attempts, epoch " +
+                           std::to_string(epoque) + ", " + version_essais8();
+    ASSERT_EQ(gardees, attendues) << ou;
+    for (int n = 0; n < nb; n++) {
+      ASSERT_TRUE(meme_somme(sommes[n], attendue[n]))
+          << ou << ", lane " << n << ": sum " << sommes[n] << " instead of " << attendue[n];
+      Reseau poids = reference[n];
+      lire_voie8(v->poids, n, &poids);
+      ASSERT_TRUE(memes_octets_que(poids, reference[n])) << ou << ", lane " << n << ", weights";
+      if ((gardees >> n) & 1) {
+        ASSERT_TRUE(memes_octets_que(reconstruit(depart[n], *v, n, ech), reference[n]))
+            << ou << ", lane " << n << ", record rebuilt from the kept weights";
+      }
+      baisser_taux(&reference[n]);
+    }
+  }
+}
+
+TEST(NoyauEssais8, MemesOctetsQueLEpoqueDeReferenceEpoqueParEpoque) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<Cas> cas = {
+      {"the program's draws", depart_du_programme, 200},
+      {"uniform weights in [-1, 1]", depart_uniforme(1.0), 200},
+      {"uniform weights in [-6, 6]", depart_uniforme(6.0), 100},
+      {"uniform weights in [-200, 200], saturated", depart_uniforme(200.0), 50},
+      {"weights at the edges of exp", depart_limites, 50},
+  };
+  const Echantillons ech = echantillons_du_programme();
+  for (const Cas &c : cas) {
+    for (int nb = 1; nb <= NB_VOIES8; nb++) {
+      comparer8(c, nb, ech);
+      if (::testing::Test::HasFatalFailure())
+        return;
+    }
+  }
+  // A value off exp's fast path in one lane: its neighbours' lanes stay exact.
+  for (int n : {0, 3, 7}) {
+    for (double valeur : {NaN, inf, -inf, 1e308}) {
+      const Cas c = {std::to_string(valeur) + " in lane " + std::to_string(n),
+                     depart_valeur_isolee(n, valeur), 30};
+      for (int nb : {n + 1, NB_VOIES8}) {
+        comparer8(c, nb, ech);
+        if (::testing::Test::HasFatalFailure())
+          return;
+      }
+    }
+  }
+}
+
+// Thousands of epochs of six real attempts, past the rate's floor at epoch 800.
+TEST(NoyauEssais8, SixEssaisDuProgrammeSurTroisMilleEpoques) {
+  comparer8({"the program's draws", depart_du_programme, 3000}, 6, echantillons_du_programme());
+}
+
+// One sample, and a few samples of any value, negative inputs and targets outside
+// [0, 1] included; and sums beyond nb never written.
+TEST(NoyauEssais8, AutresEchantillonsEtSommesAuDelaDeNb) {
+  const Echantillons jeux[] = {
+      {{0.0, 2.5}, {0.0, 0.3}},
+      {{0.0, -4.0, 0.0, 12.5, 1e-3, -0.0}, {0.0, 1.5, -0.25, 0.5, 0.0, 1.0}},
+  };
+  for (const Echantillons &ech : jeux) {
+    for (int nb = 1; nb <= NB_VOIES8; nb++) {
+      comparer8({std::to_string(ech.nombre()) + " samples", depart_uniforme(2.0), 40}, nb, ech);
+      if (::testing::Test::HasFatalFailure())
+        return;
+    }
+  }
+  const Echantillons ech = echantillons_du_programme();
+  std::mt19937_64 alea(9);
+  for (int nb = 1; nb < NB_VOIES8; nb++) {
+    Reseau essais[NB_VOIES8];
+    const Reseau *r[NB_VOIES8];
+    for (int n = 0; n < nb; n++) {
+      essais[n] = reseau_brouille(alea);
+      depart_du_programme(essais[n], n, alea);
+      r[n] = &essais[n];
+    }
+    const std::unique_ptr<EssaisVoies8> v(new EssaisVoies8);
+    charger_essais8(v.get(), r, nb);
+    double bornes[NB_VOIES8] = {};
+    double sommes[NB_VOIES8] = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0};
+    epoque_essais8(v.get(), ech.x.data(), ech.y.data(), ech.nombre(), bornes, sommes);
+    for (int n = nb; n < NB_VOIES8; n++)
+      EXPECT_EQ(sommes[n], n + 1.0) << nb << " attempts, sum " << n;
   }
 }

@@ -1,0 +1,53 @@
+// The state of the eight attempt lanes filled from records and read back, in plain
+// C++: it runs once per attempt, not per epoch.
+#include "noyaux/noyau_essais8.h"
+
+void lire_voie8(const PoidsVoies8 &p, int n, Reseau *r) {
+  for (int e = 1; e <= NB_ENTREES; e++) {
+    for (int i = 1; i <= NB_C1; i++) {
+      r->M[e][i] = p.M[e][i][n];
+    }
+  }
+  for (int i = 1; i <= NB_C1; i++) {
+    for (int j = 1; j <= NB_C2; j++) {
+      r->W[i][j] = p.W[i][j][n];
+    }
+  }
+  for (int j = 1; j <= NB_C2; j++) {
+    for (int k = 1; k <= NB_SORTIES; k++) {
+      r->Z[j][k] = p.Z[j][k][n];
+    }
+  }
+}
+
+void ecrire_voie8(const Reseau &r, int n, PoidsVoies8 *p) {
+  for (int e = 1; e <= NB_ENTREES; e++) {
+    for (int i = 1; i <= NB_C1; i++) {
+      p->M[e][i][n] = r.M[e][i];
+    }
+  }
+  for (int i = 1; i <= NB_C1; i++) {
+    for (int j = 1; j <= NB_C2; j++) {
+      p->W[i][j][n] = r.W[i][j];
+    }
+  }
+  for (int j = 1; j <= NB_C2; j++) {
+    for (int k = 1; k <= NB_SORTIES; k++) {
+      p->Z[j][k][n] = r.Z[j][k];
+    }
+  }
+}
+
+void charger_essais8(EssaisVoies8 *v, const Reseau *const r[], int nb) {
+  // Index 0 of every dimension is never read: zero, so that the state has no
+  // unwritten byte.
+  *v = EssaisVoies8{};
+  v->nb = nb;
+  for (int n = 0; n < NB_VOIES8; n++) {
+    const Reseau &source = *r[n < nb ? n : 0];
+    ecrire_voie8(source, n, &v->poids);
+    v->eta[n] = source.eta;
+    v->eta_gardes[n] = source.eta;
+  }
+  v->gardes = v->poids;
+}

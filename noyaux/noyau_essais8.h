@@ -1,0 +1,58 @@
+// Up to eight attempts trained together in the eight lanes of an AVX-512 vector, on a
+// state of their own kept in lane order from one epoch to the next: the weights never
+// go back into the records while the attempts train. Every attempt sees the same
+// samples in the same order and runs the same operations on its own weights, so each
+// lane's arithmetic is that of one attempt alone (noyaux/noyau_essais.h).
+//
+// The epoch also keeps, for each lane whose epoch mean is a new low, the weights as
+// they were before the epoch's last step, with its rate: that step, run again by the
+// readable routines, rebuilds the whole record the epoch left, trace included, at a
+// fraction of the cost of copying records at every new low.
+#ifndef NOYAUX_NOYAU_ESSAIS8_H
+#define NOYAUX_NOYAU_ESSAIS8_H
+
+#include "reseau/reseau.h"
+
+constexpr int NB_VOIES8 = 8; // attempts trained together at most
+
+// One set of weights of the attempts, in the record's shapes (index 0 unused) with a
+// lane dimension last: M[e][i][n] is M[e][i] of lane n.
+struct alignas(64) PoidsVoies8 {
+  double M[NB_ENTREES + 1][NB_C1 + 1][NB_VOIES8];
+  double W[NB_C1 + 1][NB_C2 + 1][NB_VOIES8];
+  double Z[NB_C2 + 1][NB_SORTIES + 1][NB_VOIES8];
+};
+
+struct alignas(64) EssaisVoies8 {
+  PoidsVoies8 poids;            // the weights now
+  double eta[NB_VOIES8];        // eta[n]: rate of lane n for the next epoch (set by the caller)
+  PoidsVoies8 gardes;           // lane n: weights before the last step of its kept epoch
+  double eta_gardes[NB_VOIES8]; // eta_gardes[n]: the rate of that epoch, before it was lowered
+  int nb;                       // lanes 0 to nb - 1 hold attempts; the others copy lane 0
+};
+
+// True where epoque_essais8 runs in AVX-512 lanes (noyau_avx512_possible()); elsewhere
+// it runs each lane through epoque_noyau, with the same results.
+bool noyau_essais8_disponible();
+
+// Writes v whole: M, W, Z and eta of r[n] into lane n for n < nb (1 <= nb <= NB_VOIES8),
+// lane 0's into the other lanes (their exps then stay on the fast path), gardes from
+// poids. Reads M, W, Z and eta of the records.
+void charger_essais8(EssaisVoies8 *v, const Reseau *const r[], int nb);
+
+// M, W and Z of r from lane n of p; nothing else of r changes.
+void lire_voie8(const PoidsVoies8 &p, int n, Reseau *r);
+
+// Lane n of p from M, W and Z of r; the other lanes do not change.
+void ecrire_voie8(const Reseau &r, int n, PoidsVoies8 *p);
+
+// One epoch of every lane: for lane n < nb, what epoque_noyau does to the weights of a
+// record holding lane n's weights and rate eta[n], its sum in sommes[n]; eta is not
+// changed. Lane n is kept when its epoch mean, sommes[n] / nb_exemples, is below
+// bornes[n] (-inf: never): gardes of lane n then holds its weights before the epoch's
+// last step and eta_gardes[n] its eta[n]. Returns the kept lanes, bit n for lane n.
+// nb_exemples >= 1.
+unsigned epoque_essais8(EssaisVoies8 *v, const double x[], const double y[], int nb_exemples,
+                        const double bornes[], double sommes[]);
+
+#endif
