@@ -29,8 +29,13 @@ struct Version {
   const char *nom;
 };
 
-// The vectorised epoch only where its exp is the platform's to the bit.
+// The vectorised epochs only where their exp is the platform's to the bit; the wider
+// first.
 Version choisir() {
+#if defined(COSINUS_AVX512)
+  if (noyau_avx512_possible())
+    return {epoque_noyau_avx512, "avx512+exp8"};
+#endif
   if (noyau_avx2_possible())
     return {epoque_noyau_avx2, "avx2+exp4"};
   return {epoque_noyau_portable, "portable"};

@@ -27,16 +27,30 @@ bool toujours() {
   return true;
 }
 
+#if !defined(COSINUS_AVX512)
+bool jamais() {
+  return false;
+}
+#endif
+
 struct Version {
   const char *nom;
   Epoque epoque;
   bool (*possible)();
+  const char *sinon; // why a machine may not run it
 };
 
 const Version VERSIONS[] = {
-    {"portable", epoque_noyau_portable, toujours},
-    {"avx2", epoque_noyau_avx2, noyau_avx2_possible},
-    {"choisie", epoque_noyau, toujours},
+    {"portable", epoque_noyau_portable, toujours, ""},
+    {"avx2", epoque_noyau_avx2, noyau_avx2_possible,
+     "needs AVX2 and FMA as glibc sees them, glibc's FMA exp and an exact exp4"},
+#if defined(COSINUS_AVX512)
+    {"avx512", epoque_noyau_avx512, noyau_avx512_possible,
+     "needs AVX512F, DQ, VL and BW as glibc sees them, glibc's FMA exp and an exact exp8"},
+#else
+    {"avx512", nullptr, jamais, "this build holds no AVX-512 code"},
+#endif
+    {"choisie", epoque_noyau, toujours, ""},
 };
 
 struct Champ {
@@ -193,7 +207,7 @@ class Noyau : public ::testing::TestWithParam<Version> {
 protected:
   void SetUp() override {
     if (!GetParam().possible())
-      GTEST_SKIP() << GetParam().nom << " cannot run on this machine";
+      GTEST_SKIP() << GetParam().nom << " cannot run here: " << GetParam().sinon;
     init_exemples();
   }
 };
@@ -284,7 +298,10 @@ INSTANTIATE_TEST_SUITE_P(Versions, Noyau, ::testing::ValuesIn(VERSIONS),
 } // namespace
 
 TEST(NomNoyau, LaVersionQuiTourneIci) {
-  EXPECT_STREQ(nom_noyau(), noyau_avx2_possible() ? "avx2+exp4" : "portable");
+  const char *attendu = noyau_avx512_possible() ? "avx512+exp8"
+                        : noyau_avx2_possible() ? "avx2+exp4"
+                                                : "portable";
+  EXPECT_STREQ(nom_noyau(), attendu);
 }
 
 // What training runs: the kernel's epoch with the rate rule and the mean, the same
