@@ -18,9 +18,12 @@
 // from the rows of W[9] and W[10], the two rows interleaved so that each j gives one
 // pair (i = 9, i = 10) of terms, added j from 1 up as a two-lane vector.
 //
-// Operands are broadcast from memory (vmulpd with {1to8}), which costs no
-// instruction of its own: the machine is bound by the number of instructions it
-// issues, not by the latency of the chain from one step to the next.
+// A step is bound by its chain of dependent operations (three sigmoids, sums of 10,
+// 15 and 15 terms, each layer waiting on the one before), not by how many it issues:
+// the sigmoids of units 1 to 8 of each hidden layer, on that chain, read the table of
+// exp by permutes, a few cycles, where exp8's gathers take some twenty; the others
+// have time to spare and keep exp8. The trace of the last step goes straight into the
+// record, lanes to elements by unaligned, masked or scattered stores.
 //
 // Compiled for AVX-512: nothing here but epoque_noyau_avx512 has external linkage.
 #include "exp/exp4_table.h"
@@ -32,12 +35,6 @@
 #include <math.h>
 #include <stdint.h>
 
-#if defined(__GNUC__) && !defined(__clang__)
-// g++ 12 takes the undefined upper lanes of _mm512_castpd256_pd512 and the like for
-// uninitialised values.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #define EN_LIGNE inline __attribute__((always_inline))
 
 namespace {
@@ -45,7 +42,6 @@ namespace {
 constexpr int L = 8;                                     // lanes of a __m512d
 constexpr __mmask8 UTILES1_FIN = (1 << (NB_C1 - L)) - 1; // units 9, 10 in lanes 0, 1
 constexpr __mmask8 UTILES2_FIN = (1 << (NB_C2 - L)) - 1; // units 9 to 15 in lanes 0 to 6
-constexpr int NB_FIN = NB_C1 - L;                        // units of the second vector of layer 1
 
 struct alignas(64) Poids {
   __m512d M[2];        // input to hidden-1, lanes over i
@@ -58,27 +54,6 @@ struct alignas(64) Poids {
   alignas(64) double facteur1[2 * L];
   __m512d delta2[2];
 };
-
-// The trace of the last step, lane by lane, before it goes into the record: unit i of
-// layer 1 in element i - 1, unit j of layer 2 in element j - 1.
-struct alignas(64) Trace {
-  double somme1[2 * L], sortie1[2 * L], derivee1[2 * L], somme_retour1[2 * L], delta1[2 * L],
-      delta_M[2 * L];
-  double somme2[2 * L], sortie2[2 * L], derivee2[2 * L], somme_retour2[2 * L], delta2[2 * L];
-  double retour3[2 * L], delta_Z[2 * L];
-  double retour2[NB_C2][L];          // retour2[j - 1][i - 1], units i = 1 to 8
-  double retour2_fin[NB_FIN][2 * L]; // retour2 to units 9 and 10, lanes over j
-  double delta_W[NB_C1][2 * L];
-  double somme3, sortie3, erreur, erreur_totale, derivee3, delta3;
-};
-
-// Tells the compiler that the 2 * L doubles at a may have changed, so that it reads
-// them from memory where they are used (a broadcast folded into vmulpd as {1to8}, an
-// operand of vaddsd) instead of rebuilding each one from the vector it stored, with
-// an index vector and a permute: one instruction instead of three.
-EN_LIGNE void relire(double *a) {
-  asm("" : "+m"(*reinterpret_cast<double(*)[2 * L]>(a)));
-}
 
 // The table of exp8 split in two, for lookups by permutes: queues[j] = tab[2j] (the
 // tails T[j]) and echelles[j] = tab[2j + 1] (the scales H[j] minus j << 45), each as
@@ -198,11 +173,38 @@ EN_LIGNE double exp_oppose(double x) {
   return __builtin_fma(echelle, tmp, echelle);
 }
 
-// One online step on input x, target y; keeps its trace in t when TRACE.
+// Units 1 to nb of a record row (element 0 unused) in two vectors: units 1 to 8, then
+// the units from 9 in the lanes of fin, the other lanes 0.0.
+EN_LIGNE void charger(__m512d v[2], const double *ligne, __mmask8 fin) {
+  v[0] = _mm512_loadu_pd(ligne + 1);
+  v[1] = _mm512_maskz_loadu_pd(fin, ligne + 1 + L);
+}
+
+// The reverse: lanes of a and of b (those of fin) into elements 1 to 8 and from 9.
+EN_LIGNE void ranger(double *ligne, __m512d a, __m512d b, __mmask8 fin) {
+  _mm512_storeu_pd(ligne + 1, a);
+  _mm512_mask_storeu_pd(ligne + 1 + L, fin, b);
+}
+
+// Lane n of v to base[n * pas] for the lanes of utiles.
+EN_LIGNE void disperser(double *base, int pas, __m512d v, __mmask8 utiles) {
+  const __m512i n = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+  _mm512_mask_i64scatter_pd(base, utiles, _mm512_mullo_epi64(n, _mm512_set1_epi64(pas)), v, 8);
+}
+
+// base[n * pas] in lane n for the lanes of utiles, 0.0 in the others.
+EN_LIGNE __m512d rassembler(const double *base, int pas, __mmask8 utiles) {
+  const __m512i n = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+  return _mm512_mask_i64gather_pd(_mm512_setzero_pd(), utiles,
+                                  _mm512_mullo_epi64(n, _mm512_set1_epi64(pas)), base, 8);
+}
+
+// One online step on input x, target y; writes the record's trace fields when TRACE.
 // Returns erreur_totale.
 // With ATTENTE, the previous step's change of the rows W[i] is still to be added.
 template <bool TRACE, bool ATTENTE>
-EN_LIGNE double pas(Poids &p, double eta, double x, double y, Trace &t, const TablesPermutees &tp) {
+EN_LIGNE double pas(Poids &p, double eta, double x, double y, Reseau *r,
+                    const TablesPermutees &tp) {
   const __m512d zero = _mm512_setzero_pd();
   const __m512d v_eta = _mm512_set1_pd(eta);
 
@@ -210,24 +212,19 @@ EN_LIGNE double pas(Poids &p, double eta, double x, double y, Trace &t, const Ta
   const __m512d v_x = _mm512_set1_pd(x);
   const __m512d s1[2] = {_mm512_add_pd(_mm512_mul_pd(p.M[0], v_x), zero),
                          _mm512_add_pd(_mm512_mul_pd(p.M[1], v_x), zero)};
-  const __m512d o1[2] = {sigmoide8_permutes(s1[0], 0xff, tp),
-                         sigmoide8_permutes(s1[1], UTILES1_FIN, tp)};
+  const __m512d o1[2] = {sigmoide8_permutes(s1[0], 0xff, tp), sigmoide8(s1[1], UTILES1_FIN)};
   alignas(64) double sortie1[2 * L];
   _mm512_store_pd(sortie1, o1[0]);
   _mm512_store_pd(sortie1 + L, o1[1]);
-  relire(sortie1);
   if (TRACE) {
-    _mm512_store_pd(t.somme1, s1[0]);
-    _mm512_store_pd(t.somme1 + L, s1[1]);
-    _mm512_store_pd(t.sortie1, o1[0]);
-    _mm512_store_pd(t.sortie1 + L, o1[1]);
+    ranger(r->somme1, s1[0], s1[1], UTILES1_FIN);
+    ranger(r->sortie1, o1[0], o1[1], UTILES1_FIN);
   }
 
   // somme2[j] for the two vectors of j at once, i from 1 up: two independent chains
-  // of ten additions, each (W[i][j] * sortie1[i]) + s, sortie1[i] broadcast from
-  // memory. The previous step's change of row W[i], the same W + (eta * sortie1) *
-  // delta2 as the reference, goes in just before the row is read (the spare lane
-  // keeps its 0.0).
+  // of ten additions, each (W[i][j] * sortie1[i]) + s, sortie1[i] broadcast. The
+  // previous step's change of row W[i], the same W + (eta * sortie1) * delta2 as the
+  // reference, goes in just before the row is read (the spare lane keeps its 0.0).
   __m512d s2[2] = {zero, zero};
   for (int i = 0; i < NB_C1; i++) {
     if (ATTENTE) {
@@ -240,21 +237,17 @@ EN_LIGNE double pas(Poids &p, double eta, double x, double y, Trace &t, const Ta
     s2[0] = _mm512_add_pd(_mm512_mul_pd(p.W[i][0], b), s2[0]);
     s2[1] = _mm512_add_pd(_mm512_mul_pd(p.W[i][1], b), s2[1]);
   }
-  const __m512d o2[2] = {sigmoide8_permutes(s2[0], 0xff, tp),
-                         sigmoide8_permutes(s2[1], UTILES2_FIN, tp)};
+  const __m512d o2[2] = {sigmoide8_permutes(s2[0], 0xff, tp), sigmoide8(s2[1], UTILES2_FIN)};
   if (TRACE) {
-    _mm512_store_pd(t.somme2, s2[0]);
-    _mm512_store_pd(t.somme2 + L, s2[1]);
-    _mm512_store_pd(t.sortie2, o2[0]);
-    _mm512_store_pd(t.sortie2 + L, o2[1]);
+    ranger(r->somme2, s2[0], s2[1], UTILES2_FIN);
+    ranger(r->sortie2, o2[0], o2[1], UTILES2_FIN);
   }
 
   // The output's sum is one sum: its products side by side, its additions in order,
-  // j from 1 up, each term read from memory.
+  // j from 1 up.
   alignas(64) double termes[2 * L];
   _mm512_store_pd(termes, _mm512_mul_pd(p.Z[0], o2[0]));
   _mm512_store_pd(termes + L, _mm512_mul_pd(p.Z[1], o2[1]));
-  relire(termes);
   double somme3 = 0.0;
   for (int j = 0; j < NB_C2; j++)
     somme3 = termes[j] + somme3;
@@ -269,23 +262,22 @@ EN_LIGNE double pas(Poids &p, double eta, double x, double y, Trace &t, const Ta
   __m512d delta2[2];
   alignas(64) double d2[2 * L];
   for (int v = 0; v < 2; v++) {
+    const __mmask8 utiles = v == 0 ? 0xff : UTILES2_FIN;
     const __m512d retour3 = _mm512_mul_pd(p.Z[v], v_delta3);
     const __m512d delta_Z = _mm512_mul_pd(_mm512_mul_pd(v_eta, o2[v]), v_delta3);
-    p.Z[v] = _mm512_mask_add_pd(p.Z[v], v == 0 ? 0xff : UTILES2_FIN, p.Z[v], delta_Z);
+    p.Z[v] = _mm512_mask_add_pd(p.Z[v], utiles, p.Z[v], delta_Z);
     const __m512d derivee2 = derivee8(o2[v]);
     const __m512d somme_retour2 = _mm512_add_pd(zero, retour3);
-    delta2[v] = _mm512_maskz_mul_pd(v == 0 ? 0xff : UTILES2_FIN, derivee2, somme_retour2);
+    delta2[v] = _mm512_maskz_mul_pd(utiles, derivee2, somme_retour2);
     _mm512_store_pd(d2 + L * v, delta2[v]);
     if (TRACE) {
-      _mm512_store_pd(t.retour3 + L * v, retour3);
-      _mm512_store_pd(t.delta_Z + L * v, delta_Z);
-      _mm512_store_pd(t.derivee2 + L * v, derivee2);
-      _mm512_store_pd(t.somme_retour2 + L * v, somme_retour2);
-      _mm512_store_pd(t.delta2 + L * v, delta2[v]);
+      _mm512_mask_storeu_pd(r->retour3[1] + 1 + L * v, utiles, retour3);
+      disperser(&r->delta_Z[1 + L * v][1], NB_SORTIES + 1, delta_Z, utiles);
+      _mm512_mask_storeu_pd(r->derivee2 + 1 + L * v, utiles, derivee2);
+      _mm512_mask_storeu_pd(r->somme_retour2 + 1 + L * v, utiles, somme_retour2);
+      _mm512_mask_storeu_pd(r->delta2 + 1 + L * v, utiles, delta2[v]);
     }
   }
-
-  relire(d2);
 
   // somme_retour1[i] for units 1 to 8, j from 1 up, through WT before this step's
   // change, which goes in as soon as the row has been read.
@@ -297,12 +289,12 @@ EN_LIGNE double pas(Poids &p, double eta, double x, double y, Trace &t, const Ta
     somme_retour1 = _mm512_add_pd(somme_retour1, retour2);
     p.WT[j] = _mm512_add_pd(p.WT[j], _mm512_mul_pd(facteur1[0], d));
     if (TRACE)
-      _mm512_store_pd(t.retour2[j], retour2);
+      _mm512_storeu_pd(r->retour2[j + 1] + 1, retour2);
   }
 
   // Units 9 and 10: retour2 = W[i][j] * delta2[j] along the rows W[9] and W[10]
   // (before this step's change), the two rows interleaved into pairs (i = 9, i = 10)
-  // of one j each: pairs[2v] holds j = 8v + 1, 8v + 3, ..., pairs[2v + 1] j = 8v + 2,
+  // of one j each: paires[2v] holds j = 8v + 1, 8v + 3, ..., paires[2v + 1] j = 8v + 2,
   // 8v + 4, ... Their sums then run j from 1 up, two lanes at once.
   alignas(64) double paires[4][L];
   for (int v = 0; v < 2; v++) {
@@ -311,12 +303,11 @@ EN_LIGNE double pas(Poids &p, double eta, double x, double y, Trace &t, const Ta
     _mm512_store_pd(paires[2 * v], _mm512_unpacklo_pd(r9, r10));
     _mm512_store_pd(paires[2 * v + 1], _mm512_unpackhi_pd(r9, r10));
     if (TRACE) {
-      _mm512_store_pd(t.retour2_fin[0] + L * v, r9);
-      _mm512_store_pd(t.retour2_fin[1] + L * v, r10);
+      const __mmask8 utiles = v == 0 ? 0xff : UTILES2_FIN;
+      disperser(&r->retour2[1 + L * v][L + 1], NB_C1 + 1, r9, utiles);
+      disperser(&r->retour2[1 + L * v][L + 2], NB_C1 + 1, r10, utiles);
     }
   }
-  relire(paires[0]);
-  relire(paires[2]);
   __m128d somme_retour1_fin = _mm_setzero_pd();
   for (int j = 0; j < NB_C2; j++)
     somme_retour1_fin =
@@ -325,17 +316,12 @@ EN_LIGNE double pas(Poids &p, double eta, double x, double y, Trace &t, const Ta
   // Hidden layer 1 and the input weights: the next step's forward pass waits on M.
   const __m512d sr1[2] = {somme_retour1, _mm512_zextpd128_pd512(somme_retour1_fin)};
   const __m512d facteur_entree = _mm512_set1_pd(eta * x);
+  __m512d derivee1[2], delta1[2], delta_M[2];
   for (int v = 0; v < 2; v++) {
-    const __m512d derivee1 = derivee8(o1[v]);
-    const __m512d delta1 = _mm512_mul_pd(derivee1, sr1[v]);
-    const __m512d delta_M = _mm512_mul_pd(facteur_entree, delta1);
-    p.M[v] = _mm512_mask_add_pd(p.M[v], v == 0 ? 0xff : UTILES1_FIN, p.M[v], delta_M);
-    if (TRACE) {
-      _mm512_store_pd(t.derivee1 + L * v, derivee1);
-      _mm512_store_pd(t.somme_retour1 + L * v, sr1[v]);
-      _mm512_store_pd(t.delta1 + L * v, delta1);
-      _mm512_store_pd(t.delta_M + L * v, delta_M);
-    }
+    derivee1[v] = derivee8(o1[v]);
+    delta1[v] = _mm512_mul_pd(derivee1[v], sr1[v]);
+    delta_M[v] = _mm512_mul_pd(facteur_entree, delta1[v]);
+    p.M[v] = _mm512_mask_add_pd(p.M[v], v == 0 ? 0xff : UTILES1_FIN, p.M[v], delta_M[v]);
   }
 
   // The change of the rows W[i], the product (eta * sortie1[i]) * delta2[j] that WT
@@ -344,20 +330,25 @@ EN_LIGNE double pas(Poids &p, double eta, double x, double y, Trace &t, const Ta
   _mm512_store_pd(p.facteur1, facteur1[0]);
   _mm512_store_pd(p.facteur1 + L, facteur1[1]);
   if (TRACE) {
+    ranger(r->derivee1, derivee1[0], derivee1[1], UTILES1_FIN);
+    ranger(r->somme_retour1, sr1[0], sr1[1], UTILES1_FIN);
+    ranger(r->delta1, delta1[0], delta1[1], UTILES1_FIN);
+    ranger(r->delta_M[1], delta_M[0], delta_M[1], UTILES1_FIN);
     for (int i = 0; i < NB_C1; i++) {
       const __m512d f = _mm512_set1_pd(p.facteur1[i]);
-      for (int v = 0; v < 2; v++) {
-        const __m512d delta_W = _mm512_mul_pd(f, delta2[v]);
-        p.W[i][v] = _mm512_mask_add_pd(p.W[i][v], v == 0 ? 0xff : UTILES2_FIN, p.W[i][v], delta_W);
-        _mm512_store_pd(t.delta_W[i] + L * v, delta_W);
-      }
+      const __m512d delta_W[2] = {_mm512_mul_pd(f, delta2[0]), _mm512_mul_pd(f, delta2[1])};
+      p.W[i][0] = _mm512_add_pd(p.W[i][0], delta_W[0]);
+      p.W[i][1] = _mm512_mask_add_pd(p.W[i][1], UTILES2_FIN, p.W[i][1], delta_W[1]);
+      ranger(r->delta_W[i + 1], delta_W[0], delta_W[1], UTILES2_FIN);
     }
-    t.somme3 = somme3;
-    t.sortie3 = sortie3;
-    t.erreur = erreur;
-    t.erreur_totale = erreur_totale;
-    t.derivee3 = derivee3;
-    t.delta3 = delta3;
+    r->entree[1] = x;
+    r->cible[1] = y;
+    r->somme3[1] = somme3;
+    r->sortie3[1] = sortie3;
+    r->erreur[1] = erreur;
+    r->erreur_totale = erreur_totale;
+    r->derivee3[1] = derivee3;
+    r->delta3[1] = delta3;
   } else {
     p.delta2[0] = delta2[0];
     p.delta2[1] = delta2[1];
@@ -365,83 +356,22 @@ EN_LIGNE double pas(Poids &p, double eta, double x, double y, Trace &t, const Ta
   return erreur_totale;
 }
 
-// Elements 0 to nb - 1 of a lane row, into elements 1 to nb of a record row.
-void vers_record(double *ligne, const double *lanes, int nb) {
-  for (int n = 1; n <= nb; n++)
-    ligne[n] = lanes[n - 1];
-}
-
-void ecrire_trace(Reseau *r, const Trace &t) {
-  vers_record(r->somme1, t.somme1, NB_C1);
-  vers_record(r->sortie1, t.sortie1, NB_C1);
-  vers_record(r->somme2, t.somme2, NB_C2);
-  vers_record(r->sortie2, t.sortie2, NB_C2);
-  r->somme3[1] = t.somme3;
-  r->sortie3[1] = t.sortie3;
-  r->erreur[1] = t.erreur;
-  r->derivee3[1] = t.derivee3;
-  r->delta3[1] = t.delta3;
-  r->erreur_totale = t.erreur_totale;
-  vers_record(r->retour3[1], t.retour3, NB_C2);
-  for (int j = 1; j <= NB_C2; j++) {
-    vers_record(r->retour2[j], t.retour2[j - 1], L);
-    for (int n = 0; n < NB_FIN; n++)
-      r->retour2[j][L + 1 + n] = t.retour2_fin[n][j - 1];
-  }
-  for (int j = 1; j <= NB_C2; j++)
-    r->delta_Z[j][1] = t.delta_Z[j - 1];
-  for (int i = 1; i <= NB_C1; i++)
-    vers_record(r->delta_W[i], t.delta_W[i - 1], NB_C2);
-  vers_record(r->delta_M[1], t.delta_M, NB_C1);
-  vers_record(r->derivee2, t.derivee2, NB_C2);
-  vers_record(r->somme_retour2, t.somme_retour2, NB_C2);
-  vers_record(r->delta2, t.delta2, NB_C2);
-  vers_record(r->derivee1, t.derivee1, NB_C1);
-  vers_record(r->somme_retour1, t.somme_retour1, NB_C1);
-  vers_record(r->delta1, t.delta1, NB_C1);
-}
-
-// Unit n of a record row into element n - 1; spare elements 0.0.
-void vers_lanes(double *lanes, const double *ligne, int nb) {
-  for (int n = 0; n < 2 * L; n++)
-    lanes[n] = n < nb ? ligne[n + 1] : 0.0;
-}
-
 void charger_poids(Poids &p, const Reseau *r) {
-  alignas(64) double lanes[2 * L];
-  vers_lanes(lanes, r->M[1], NB_C1);
-  for (int v = 0; v < 2; v++)
-    p.M[v] = _mm512_load_pd(lanes + L * v);
-  for (int i = 1; i <= NB_C1; i++) {
-    vers_lanes(lanes, r->W[i], NB_C2);
-    for (int v = 0; v < 2; v++)
-      p.W[i - 1][v] = _mm512_load_pd(lanes + L * v);
-  }
-  for (int j = 1; j <= NB_C2; j++) {
-    for (int n = 0; n < L; n++)
-      lanes[n] = r->W[n + 1][j];
-    p.WT[j - 1] = _mm512_load_pd(lanes);
-  }
-  for (int n = 0; n < 2 * L; n++)
-    lanes[n] = n < NB_C2 ? r->Z[n + 1][1] : 0.0;
-  for (int v = 0; v < 2; v++)
-    p.Z[v] = _mm512_load_pd(lanes + L * v);
+  charger(p.M, r->M[1], UTILES1_FIN);
+  for (int i = 1; i <= NB_C1; i++)
+    charger(p.W[i - 1], r->W[i], UTILES2_FIN);
+  for (int j = 1; j <= NB_C2; j++)
+    p.WT[j - 1] = rassembler(&r->W[1][j], NB_C2 + 1, 0xff);
+  p.Z[0] = rassembler(&r->Z[1][1], NB_SORTIES + 1, 0xff);
+  p.Z[1] = rassembler(&r->Z[1 + L][1], NB_SORTIES + 1, UTILES2_FIN);
 }
 
 void ranger_poids(Reseau *r, const Poids &p) {
-  alignas(64) double lanes[2 * L];
-  for (int v = 0; v < 2; v++)
-    _mm512_store_pd(lanes + L * v, p.M[v]);
-  vers_record(r->M[1], lanes, NB_C1);
-  for (int i = 1; i <= NB_C1; i++) {
-    for (int v = 0; v < 2; v++)
-      _mm512_store_pd(lanes + L * v, p.W[i - 1][v]);
-    vers_record(r->W[i], lanes, NB_C2);
-  }
-  for (int v = 0; v < 2; v++)
-    _mm512_store_pd(lanes + L * v, p.Z[v]);
-  for (int j = 1; j <= NB_C2; j++)
-    r->Z[j][1] = lanes[j - 1];
+  ranger(r->M[1], p.M[0], p.M[1], UTILES1_FIN);
+  for (int i = 1; i <= NB_C1; i++)
+    ranger(r->W[i], p.W[i - 1][0], p.W[i - 1][1], UTILES2_FIN);
+  disperser(&r->Z[1][1], NB_SORTIES + 1, p.Z[0], 0xff);
+  disperser(&r->Z[1 + L][1], NB_SORTIES + 1, p.Z[1], UTILES2_FIN);
 }
 
 } // namespace
@@ -451,23 +381,20 @@ double epoque_noyau_avx512(Reseau *r, const double x[], const double y[], int nb
   static_assert(NB_C1 == L + 2 && NB_C2 > L && NB_C2 < 2 * L, "the lanes fit the layers");
   if (nb_exemples < 1)
     return 0.0;
+  // Built on the first call, once exp8_exact() has filled table_exp.
   static const TablesPermutees tp = separer(table_exp);
   Poids p;
   charger_poids(p, r);
   const double eta = r->eta;
-  Trace t;
   double somme = 0.0;
   if (nb_exemples == 1)
-    somme = somme + fabs(pas<true, false>(p, eta, x[1], y[1], t, tp));
+    somme = somme + fabs(pas<true, false>(p, eta, x[1], y[1], r, tp));
   else {
-    somme = somme + fabs(pas<false, false>(p, eta, x[1], y[1], t, tp));
+    somme = somme + fabs(pas<false, false>(p, eta, x[1], y[1], r, tp));
     for (int s = 2; s < nb_exemples; s++)
-      somme = somme + fabs(pas<false, true>(p, eta, x[s], y[s], t, tp));
-    somme = somme + fabs(pas<true, true>(p, eta, x[nb_exemples], y[nb_exemples], t, tp));
+      somme = somme + fabs(pas<false, true>(p, eta, x[s], y[s], r, tp));
+    somme = somme + fabs(pas<true, true>(p, eta, x[nb_exemples], y[nb_exemples], r, tp));
   }
   ranger_poids(r, p);
-  ecrire_trace(r, t);
-  r->entree[1] = x[nb_exemples];
-  r->cible[1] = y[nb_exemples];
   return somme;
 }
