@@ -26,6 +26,14 @@
 // record, lanes to elements by unaligned, masked or scattered stores.
 //
 // Compiled for AVX-512: nothing here but epoque_noyau_avx512 has external linkage.
+
+#if defined(__GNUC__) && !defined(__clang__)
+// g++ 12 takes the undefined lanes that the AVX-512 intrinsics hand to their masked
+// builtins for uninitialised values (at -O2 with the sanitizers, for one). Before the
+// includes: the warnings point into <immintrin.h>.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "exp/exp4_table.h"
 #include "exp/exp8_avx512.h"
 #include "exp/exp_scalaire.h"
