@@ -139,6 +139,9 @@ static void pas_noyau(benchmark::State &etat, Epoque epoque, bool possible) {
 }
 BENCHMARK_CAPTURE(pas_noyau, portable, epoque_noyau_portable, true);
 BENCHMARK_CAPTURE(pas_noyau, avx2, EPOQUE_AVX2, noyau_avx2_possible());
+#if defined(__x86_64__) && defined(COSINUS_AVX512)
+BENCHMARK_CAPTURE(pas_noyau, avx512, epoque_noyau_avx512, noyau_avx512_possible());
+#endif
 
 // An epoch as training runs it: fn(&r) is its mean, then (if ligne) its progress line.
 template <typename F> static void mesurer_epoque(benchmark::State &etat, F fn, bool ligne) {
@@ -398,8 +401,15 @@ static void epoque_noyau(benchmark::State &etat, Epoque noyau, bool possible, bo
 }
 BENCHMARK_CAPTURE(epoque_noyau, portable, epoque_noyau_portable, true, true);
 BENCHMARK_CAPTURE(epoque_noyau, avx2, EPOQUE_AVX2, noyau_avx2_possible(), true);
+#if defined(__x86_64__) && defined(COSINUS_AVX512)
+BENCHMARK_CAPTURE(epoque_noyau, avx512, epoque_noyau_avx512, noyau_avx512_possible(), true);
+#endif
 BENCHMARK_CAPTURE(epoque_noyau, portable_sans_ligne, epoque_noyau_portable, true, false);
 BENCHMARK_CAPTURE(epoque_noyau, avx2_sans_ligne, EPOQUE_AVX2, noyau_avx2_possible(), false);
+#if defined(__x86_64__) && defined(COSINUS_AVX512)
+BENCHMARK_CAPTURE(epoque_noyau, avx512_sans_ligne, epoque_noyau_avx512, noyau_avx512_possible(),
+                  false);
+#endif
 
 // What training runs: the chosen version through epoque_par_noyau.
 static void epoque_choisie(benchmark::State &etat) {

@@ -39,9 +39,15 @@ struct Version {
   const char *nom;
 };
 
-// The vectorised epochs only where their exp is the platform's to the bit.
+// The vectorised epochs only where their exp is the platform's to the bit; the wider
+// first. With AVX-512 the attempts in lanes of four stay those of AVX2, which the plan
+// takes from two CPUs up.
 Version choisir() {
 #if defined(__x86_64__) && defined(COSINUS_AVX2)
+#if defined(COSINUS_AVX512)
+  if (noyau_avx512_possible())
+    return {epoque_noyau_avx512, epoque_essais_avx2, "avx512+exp8"};
+#endif
   if (noyau_avx2_possible())
     return {epoque_noyau_avx2, epoque_essais_avx2, "avx2+exp4"};
 #endif

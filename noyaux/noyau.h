@@ -15,7 +15,8 @@
 // order from 0.0; eta is left as it was.
 double epoque_noyau(Reseau *r, const double x[], const double y[], int nb_exemples);
 
-// The name of the version epoque_noyau runs on this machine: "avx2+exp4" or "portable".
+// The name of the version epoque_noyau runs on this machine: "avx512+exp8", "avx2+exp4"
+// or "portable".
 const char *nom_noyau();
 
 #endif

@@ -23,6 +23,11 @@ bool noyau_avx512_possible();
 // Only where noyau_avx2_possible().
 double epoque_noyau_avx2(Reseau *r, const double x[], const double y[], int nb_exemples);
 
+// AVX-512, eight units of a layer per vector, the hidden sigmoids through exp8 and the
+// output's through a scalar copy of it. Built only where COSINUS_AVX512 is defined;
+// only where noyau_avx512_possible().
+double epoque_noyau_avx512(Reseau *r, const double x[], const double y[], int nb_exemples);
+
 // The 26 sigmoids of a forward pass as epoque_noyau_avx2 computes them, for the
 // benchmarks: reads somme1, somme2, somme3; writes sortie1, sortie2, sortie3.
 // Only where noyau_avx2_possible().

@@ -31,16 +31,24 @@ struct Version {
   const char *nom;
   Epoque epoque; // nullptr where this build has no such version
   bool (*possible)();
+  const char *sinon; // why a machine may not run it
 };
 
 const Version VERSIONS[] = {
-    {"portable", epoque_noyau_portable, toujours},
+    {"portable", epoque_noyau_portable, toujours, ""},
 #if defined(__x86_64__) && defined(COSINUS_AVX2)
-    {"avx2", epoque_noyau_avx2, noyau_avx2_possible},
+    {"avx2", epoque_noyau_avx2, noyau_avx2_possible,
+     "needs AVX2 and FMA as glibc sees them, glibc's FMA exp and an exact exp4"},
 #else
-    {"avx2", nullptr, noyau_avx2_possible},
+    {"avx2", nullptr, noyau_avx2_possible, ""},
 #endif
-    {"choisie", epoque_noyau, toujours},
+#if defined(__x86_64__) && defined(COSINUS_AVX512)
+    {"avx512", epoque_noyau_avx512, noyau_avx512_possible,
+     "needs AVX512F, DQ, VL and BW as glibc sees them, glibc's FMA exp and an exact exp8"},
+#else
+    {"avx512", nullptr, noyau_avx512_possible, ""},
+#endif
+    {"choisie", epoque_noyau, toujours, ""},
 };
 
 struct Champ {
@@ -197,9 +205,10 @@ class Noyau : public ::testing::TestWithParam<Version> {
 protected:
   void SetUp() override {
     if (GetParam().epoque == nullptr)
-      GTEST_SKIP() << GetParam().nom << " is built for x86-64 only, not for this CPU";
+      GTEST_SKIP() << GetParam().nom
+                   << " is not in this build: x86-64 only, with a compiler that takes its flags";
     if (!GetParam().possible())
-      GTEST_SKIP() << GetParam().nom << " cannot run on this machine";
+      GTEST_SKIP() << GetParam().nom << " cannot run here: " << GetParam().sinon;
     init_exemples();
   }
 };
@@ -290,7 +299,10 @@ INSTANTIATE_TEST_SUITE_P(Versions, Noyau, ::testing::ValuesIn(VERSIONS),
 } // namespace
 
 TEST(NomNoyau, LaVersionQuiTourneIci) {
-  EXPECT_STREQ(nom_noyau(), noyau_avx2_possible() ? "avx2+exp4" : "portable");
+  const char *attendu = noyau_avx512_possible() ? "avx512+exp8"
+                        : noyau_avx2_possible() ? "avx2+exp4"
+                                                : "portable";
+  EXPECT_STREQ(nom_noyau(), attendu);
 }
 
 // What training runs: the kernel's epoch with the rate rule and the mean, the same

@@ -1,0 +1,408 @@
+// The fused epoch with AVX-512, the units of a layer in the eight lanes of a __m512d:
+// hidden layer 1 in two vectors (units 1 to 8 in lanes 0 to 7, units 9 and 10 in
+// lanes 0 and 1 of the second), hidden layer 2 in two (units 1 to 15, lane 7 of the
+// second spare). Each lane does what the scalar step does for its unit, operation for
+// operation: every weighted sum still adds its terms one sending unit at a time from
+// 0.0 up, only several such sums advance side by side. Multiplies and adds stay apart
+// (no FMA outside exp); the hidden sigmoids take exp8, the output's a scalar copy of
+// the same exp (one lane needs no vector, and a scalar table read is shorter).
+//
+// Spare lanes hold weights 0.0 and activations 0.0: they never reach a lane in use,
+// and exp8 keeps them off its slow path (its mask is the lanes in use).
+//
+// The weights between the hidden layers are kept twice for the epoch: by rows of
+// hidden-1 units (lanes over j) for the forward sums, and, for units 1 to 8, by rows of
+// hidden-2 units (lanes over i) for what layer 2 sends back to them. Both copies
+// receive the same change, the same product (eta * sortie1[i]) * delta2[j], so they are
+// equal whenever either is read. What layer 2 sends back to units 9 and 10 is taken
+// from the rows of W[9] and W[10], the two rows interleaved so that each j gives one
+// pair (i = 9, i = 10) of terms, added j from 1 up as a two-lane vector.
+//
+// A step is bound by its chain of dependent operations (three sigmoids, sums of 10,
+// 15 and 15 terms, each layer waiting on the one before), not by how many it issues:
+// the sigmoids of units 1 to 8 of each hidden layer, on that chain, read the table of
+// exp by permutes, a few cycles, where exp8's gathers take some twenty; the others
+// have time to spare and keep exp8. The trace of the last step goes straight into the
+// record, lanes to elements by unaligned, masked or scattered stores.
+//
+// Compiled for AVX-512: nothing here but epoque_noyau_avx512 has external linkage.
+
+#if defined(__GNUC__) && !defined(__clang__)
+// g++ 12 takes the undefined lanes that the AVX-512 intrinsics hand to their masked
+// builtins for uninitialised values (at -O2 with the sanitizers, for one). Before the
+// includes: the warnings point into <immintrin.h>.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "exp/exp4_table.h"
+#include "exp/exp8_avx512.h"
+#include "exp/exp_scalaire.h"
+#include "noyaux/noyau_versions.h"
+
+#include <immintrin.h>
+#include <math.h>
+#include <stdint.h>
+
+#define EN_LIGNE inline __attribute__((always_inline))
+
+namespace {
+
+constexpr int L = 8;                                     // lanes of a __m512d
+constexpr __mmask8 UTILES1_FIN = (1 << (NB_C1 - L)) - 1; // units 9, 10 in lanes 0, 1
+constexpr __mmask8 UTILES2_FIN = (1 << (NB_C2 - L)) - 1; // units 9 to 15 in lanes 0 to 6
+
+struct alignas(64) Poids {
+  __m512d M[2];        // input to hidden-1, lanes over i
+  __m512d W[NB_C1][2]; // W[i - 1]: from hidden-1 unit i, lanes over j
+  __m512d WT[NB_C2];   // WT[j - 1]: from hidden-1 units 1 to 8 into hidden-2 unit j
+  __m512d Z[2];        // hidden-2 to the output, lanes over j
+  // The change of the rows W[i] that a step leaves for the next one's forward pass:
+  // delta_W[i][j] = facteur1[i - 1] * (delta2 lane j - 1), facteur1 = eta * sortie1.
+  // (WT takes the same change in the step itself.)
+  alignas(64) double facteur1[2 * L];
+  __m512d delta2[2];
+};
+
+// The table of exp8 split in two, for lookups by permutes: queues[j] = tab[2j] (the
+// tails T[j]) and echelles[j] = tab[2j + 1] (the scales H[j] minus j << 45), each as
+// eight vectors of sixteen entries' halves.
+struct alignas(64) TablesPermutees {
+  __m512d queues[EXP_N / L];
+  __m512d echelles[EXP_N / L];
+};
+
+TablesPermutees separer(const TableExp &t) {
+  alignas(64) double q[EXP_N], e[EXP_N];
+  for (int j = 0; j < EXP_N; j++) {
+    q[j] = __builtin_bit_cast(double, t.tab[2 * j]);
+    e[j] = __builtin_bit_cast(double, t.tab[2 * j + 1]);
+  }
+  TablesPermutees p;
+  for (int v = 0; v < EXP_N / L; v++) {
+    p.queues[v] = _mm512_load_pd(q + L * v);
+    p.echelles[v] = _mm512_load_pd(e + L * v);
+  }
+  return p;
+}
+
+// Entry j = ki mod 128 of a table of 128 entries in sixteen vectors: each pair of
+// vectors, sixteen entries, is read by one permute on the low four bits of ki, and
+// bits 4, 5 and 6 choose among the eight results.
+EN_LIGNE __m512d lire_table(const __m512d *table, __m512i ki, __mmask8 b4, __mmask8 b5,
+                            __mmask8 b6) {
+  __m512d g[8];
+  for (int m = 0; m < 8; m++)
+    g[m] = _mm512_permutex2var_pd(table[2 * m], ki, table[2 * m + 1]);
+  for (int m = 0; m < 4; m++)
+    g[m] = _mm512_mask_blend_pd(b4, g[2 * m], g[2 * m + 1]);
+  for (int m = 0; m < 2; m++)
+    g[m] = _mm512_mask_blend_pd(b5, g[2 * m], g[2 * m + 1]);
+  return _mm512_mask_blend_pd(b6, g[0], g[1]);
+}
+
+// exp(-x) in the lanes of utiles: the operations of exp8_oppose, the table read by
+// permutes (a few cycles) rather than by gathers (some twenty), which matters on the
+// chain from one layer to the next.
+EN_LIGNE __m512d exp8_oppose_permutes(__m512d x, __mmask8 utiles, const TablesPermutees &tp) {
+  const TableExp &t = table_exp;
+  const __m512i exposant =
+      _mm512_and_si512(_mm512_srli_epi64(_mm512_castpd_si512(x), 52), _mm512_set1_epi64(0x7ff));
+  const __mmask8 lentes = _mm512_mask_cmpgt_epu64_mask(
+      utiles, _mm512_sub_epi64(exposant, _mm512_set1_epi64(0x3c9)), _mm512_set1_epi64(0x3e));
+  const __m512d decalage = _mm512_set1_pd(t.decalage);
+  __m512d kd = _mm512_fnmadd_pd(x, _mm512_set1_pd(t.inv_ln2_n), decalage);
+  const __m512i ki = _mm512_castpd_si512(kd);
+  kd = _mm512_sub_pd(kd, decalage);
+  __m512d r = _mm512_fmsub_pd(kd, _mm512_set1_pd(t.moins_ln2_hi_n), x);
+  r = _mm512_fmadd_pd(kd, _mm512_set1_pd(t.moins_ln2_lo_n), r);
+
+  const __mmask8 b4 = _mm512_test_epi64_mask(ki, _mm512_set1_epi64(16));
+  const __mmask8 b5 = _mm512_test_epi64_mask(ki, _mm512_set1_epi64(32));
+  const __mmask8 b6 = _mm512_test_epi64_mask(ki, _mm512_set1_epi64(64));
+  const __m512d queue = lire_table(tp.queues, ki, b4, b5, b6);
+  const __m512i haut = _mm512_slli_epi64(ki, 52 - EXP_BITS_TABLE);
+  const __m512d echelle = _mm512_castsi512_pd(
+      _mm512_add_epi64(_mm512_castpd_si512(lire_table(tp.echelles, ki, b4, b5, b6)), haut));
+
+  const __m512d r2 = _mm512_mul_pd(r, r);
+  const __m512d p23 = _mm512_fmadd_pd(r, _mm512_set1_pd(t.c3), _mm512_set1_pd(t.c2));
+  const __m512d p45 = _mm512_fmadd_pd(r, _mm512_set1_pd(t.c5), _mm512_set1_pd(t.c4));
+  __m512d tmp = _mm512_fmadd_pd(p23, r2, _mm512_add_pd(queue, r));
+  tmp = _mm512_fmadd_pd(_mm512_mul_pd(r2, r2), p45, tmp);
+  const __m512d y = _mm512_fmadd_pd(echelle, tmp, echelle);
+  if (lentes != 0)
+    return exp8_voies_lentes<true>(x, y, lentes);
+  return y;
+}
+
+// 1 / (exp(-s) + 1) in the lanes of utiles, 0.0 in the others.
+EN_LIGNE __m512d sigmoide8(__m512d s, __mmask8 utiles) {
+  const __m512d un = _mm512_set1_pd(1.0);
+  return _mm512_maskz_div_pd(utiles, un, _mm512_add_pd(exp8_oppose(s, utiles), un));
+}
+
+// The same by exp8_oppose_permutes.
+EN_LIGNE __m512d sigmoide8_permutes(__m512d s, __mmask8 utiles, const TablesPermutees &tp) {
+  const __m512d un = _mm512_set1_pd(1.0);
+  return _mm512_maskz_div_pd(utiles, un, _mm512_add_pd(exp8_oppose_permutes(s, utiles, tp), un));
+}
+
+// (1 - y) * y in each lane.
+EN_LIGNE __m512d derivee8(__m512d y) {
+  return _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(1.0), y), y);
+}
+
+EN_LIGNE uint64_t bits(double v) {
+  return __builtin_bit_cast(uint64_t, v);
+}
+
+EN_LIGNE double reel(uint64_t b) {
+  return __builtin_bit_cast(double, b);
+}
+
+// exp(-x) as the platform's exp gives it, in scalar registers: the operations of exp8
+// on one lane, the negation folded into the first two fused operations likewise.
+EN_LIGNE double exp_oppose(double x) {
+  const TableExp &t = table_exp;
+  // Off glibc's fast path (|x| < 2^-54, |x| >= 512, infinities, NaN): the platform's.
+  if (((bits(x) >> 52) & 0x7ff) - 0x3c9 > 0x3e)
+    return exp_scalaire(-x);
+  double kd = __builtin_fma(-x, t.inv_ln2_n, t.decalage);
+  const uint64_t ki = bits(kd);
+  kd = kd - t.decalage;
+  double r = __builtin_fma(kd, t.moins_ln2_hi_n, -x);
+  r = __builtin_fma(kd, t.moins_ln2_lo_n, r);
+  const uint64_t indice = 2 * (ki % EXP_N);
+  const double queue = reel(t.tab[indice]);
+  const double echelle = reel(t.tab[indice + 1] + (ki << (52 - EXP_BITS_TABLE)));
+  const double r2 = r * r;
+  double tmp = __builtin_fma(__builtin_fma(r, t.c3, t.c2), r2, queue + r);
+  tmp = __builtin_fma(r2 * r2, __builtin_fma(r, t.c5, t.c4), tmp);
+  return __builtin_fma(echelle, tmp, echelle);
+}
+
+// Units 1 to nb of a record row (element 0 unused) in two vectors: units 1 to 8, then
+// the units from 9 in the lanes of fin, the other lanes 0.0.
+EN_LIGNE void charger(__m512d v[2], const double *ligne, __mmask8 fin) {
+  v[0] = _mm512_loadu_pd(ligne + 1);
+  v[1] = _mm512_maskz_loadu_pd(fin, ligne + 1 + L);
+}
+
+// The reverse: lanes of a and of b (those of fin) into elements 1 to 8 and from 9.
+EN_LIGNE void ranger(double *ligne, __m512d a, __m512d b, __mmask8 fin) {
+  _mm512_storeu_pd(ligne + 1, a);
+  _mm512_mask_storeu_pd(ligne + 1 + L, fin, b);
+}
+
+// Lane n of v to base[n * pas] for the lanes of utiles.
+EN_LIGNE void disperser(double *base, int pas, __m512d v, __mmask8 utiles) {
+  const __m512i n = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+  _mm512_mask_i64scatter_pd(base, utiles, _mm512_mullo_epi64(n, _mm512_set1_epi64(pas)), v, 8);
+}
+
+// base[n * pas] in lane n for the lanes of utiles, 0.0 in the others.
+EN_LIGNE __m512d rassembler(const double *base, int pas, __mmask8 utiles) {
+  const __m512i n = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+  return _mm512_mask_i64gather_pd(_mm512_setzero_pd(), utiles,
+                                  _mm512_mullo_epi64(n, _mm512_set1_epi64(pas)), base, 8);
+}
+
+// One online step on input x, target y; writes the record's trace fields when TRACE.
+// Returns erreur_totale.
+// With ATTENTE, the previous step's change of the rows W[i] is still to be added.
+template <bool TRACE, bool ATTENTE>
+EN_LIGNE double pas(Poids &p, double eta, double x, double y, Reseau *r,
+                    const TablesPermutees &tp) {
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d v_eta = _mm512_set1_pd(eta);
+
+  // Hidden layer 1: somme1 = (M * x) + 0.0, then its sigmoid.
+  const __m512d v_x = _mm512_set1_pd(x);
+  const __m512d s1[2] = {_mm512_add_pd(_mm512_mul_pd(p.M[0], v_x), zero),
+                         _mm512_add_pd(_mm512_mul_pd(p.M[1], v_x), zero)};
+  const __m512d o1[2] = {sigmoide8_permutes(s1[0], 0xff, tp), sigmoide8(s1[1], UTILES1_FIN)};
+  alignas(64) double sortie1[2 * L];
+  _mm512_store_pd(sortie1, o1[0]);
+  _mm512_store_pd(sortie1 + L, o1[1]);
+  if (TRACE) {
+    ranger(r->somme1, s1[0], s1[1], UTILES1_FIN);
+    ranger(r->sortie1, o1[0], o1[1], UTILES1_FIN);
+  }
+
+  // somme2[j] for the two vectors of j at once, i from 1 up: two independent chains
+  // of ten additions, each (W[i][j] * sortie1[i]) + s, sortie1[i] broadcast. The
+  // previous step's change of row W[i], the same W + (eta * sortie1) * delta2 as the
+  // reference, goes in just before the row is read (the spare lane keeps its 0.0).
+  __m512d s2[2] = {zero, zero};
+  for (int i = 0; i < NB_C1; i++) {
+    if (ATTENTE) {
+      const __m512d f = _mm512_set1_pd(p.facteur1[i]);
+      p.W[i][0] = _mm512_add_pd(p.W[i][0], _mm512_mul_pd(f, p.delta2[0]));
+      p.W[i][1] =
+          _mm512_mask_add_pd(p.W[i][1], UTILES2_FIN, p.W[i][1], _mm512_mul_pd(f, p.delta2[1]));
+    }
+    const __m512d b = _mm512_set1_pd(sortie1[i]);
+    s2[0] = _mm512_add_pd(_mm512_mul_pd(p.W[i][0], b), s2[0]);
+    s2[1] = _mm512_add_pd(_mm512_mul_pd(p.W[i][1], b), s2[1]);
+  }
+  const __m512d o2[2] = {sigmoide8_permutes(s2[0], 0xff, tp), sigmoide8(s2[1], UTILES2_FIN)};
+  if (TRACE) {
+    ranger(r->somme2, s2[0], s2[1], UTILES2_FIN);
+    ranger(r->sortie2, o2[0], o2[1], UTILES2_FIN);
+  }
+
+  // The output's sum is one sum: its products side by side, its additions in order,
+  // j from 1 up.
+  alignas(64) double termes[2 * L];
+  _mm512_store_pd(termes, _mm512_mul_pd(p.Z[0], o2[0]));
+  _mm512_store_pd(termes + L, _mm512_mul_pd(p.Z[1], o2[1]));
+  double somme3 = 0.0;
+  for (int j = 0; j < NB_C2; j++)
+    somme3 = termes[j] + somme3;
+  const double sortie3 = 1.0 / (exp_oppose(somme3) + 1.0);
+  const double erreur = y - sortie3;
+  const double erreur_totale = 0.0 + erreur;
+  const double derivee3 = (1.0 - sortie3) * sortie3;
+  const double delta3 = derivee3 * erreur;
+
+  // Output layer and hidden layer 2; Z sends back before it changes.
+  const __m512d v_delta3 = _mm512_set1_pd(delta3);
+  __m512d delta2[2];
+  alignas(64) double d2[2 * L];
+  for (int v = 0; v < 2; v++) {
+    const __mmask8 utiles = v == 0 ? 0xff : UTILES2_FIN;
+    const __m512d retour3 = _mm512_mul_pd(p.Z[v], v_delta3);
+    const __m512d delta_Z = _mm512_mul_pd(_mm512_mul_pd(v_eta, o2[v]), v_delta3);
+    p.Z[v] = _mm512_mask_add_pd(p.Z[v], utiles, p.Z[v], delta_Z);
+    const __m512d derivee2 = derivee8(o2[v]);
+    const __m512d somme_retour2 = _mm512_add_pd(zero, retour3);
+    delta2[v] = _mm512_maskz_mul_pd(utiles, derivee2, somme_retour2);
+    _mm512_store_pd(d2 + L * v, delta2[v]);
+    if (TRACE) {
+      _mm512_mask_storeu_pd(r->retour3[1] + 1 + L * v, utiles, retour3);
+      disperser(&r->delta_Z[1 + L * v][1], NB_SORTIES + 1, delta_Z, utiles);
+      _mm512_mask_storeu_pd(r->derivee2 + 1 + L * v, utiles, derivee2);
+      _mm512_mask_storeu_pd(r->somme_retour2 + 1 + L * v, utiles, somme_retour2);
+      _mm512_mask_storeu_pd(r->delta2 + 1 + L * v, utiles, delta2[v]);
+    }
+  }
+
+  // somme_retour1[i] for units 1 to 8, j from 1 up, through WT before this step's
+  // change, which goes in as soon as the row has been read.
+  const __m512d facteur1[2] = {_mm512_mul_pd(v_eta, o1[0]), _mm512_mul_pd(v_eta, o1[1])};
+  __m512d somme_retour1 = zero;
+  for (int j = 0; j < NB_C2; j++) {
+    const __m512d d = _mm512_set1_pd(d2[j]);
+    const __m512d retour2 = _mm512_mul_pd(p.WT[j], d);
+    somme_retour1 = _mm512_add_pd(somme_retour1, retour2);
+    p.WT[j] = _mm512_add_pd(p.WT[j], _mm512_mul_pd(facteur1[0], d));
+    if (TRACE)
+      _mm512_storeu_pd(r->retour2[j + 1] + 1, retour2);
+  }
+
+  // Units 9 and 10: retour2 = W[i][j] * delta2[j] along the rows W[9] and W[10]
+  // (before this step's change), the two rows interleaved into pairs (i = 9, i = 10)
+  // of one j each: paires[2v] holds j = 8v + 1, 8v + 3, ..., paires[2v + 1] j = 8v + 2,
+  // 8v + 4, ... Their sums then run j from 1 up, two lanes at once.
+  alignas(64) double paires[4][L];
+  for (int v = 0; v < 2; v++) {
+    const __m512d r9 = _mm512_mul_pd(p.W[L][v], delta2[v]);
+    const __m512d r10 = _mm512_mul_pd(p.W[L + 1][v], delta2[v]);
+    _mm512_store_pd(paires[2 * v], _mm512_unpacklo_pd(r9, r10));
+    _mm512_store_pd(paires[2 * v + 1], _mm512_unpackhi_pd(r9, r10));
+    if (TRACE) {
+      const __mmask8 utiles = v == 0 ? 0xff : UTILES2_FIN;
+      disperser(&r->retour2[1 + L * v][L + 1], NB_C1 + 1, r9, utiles);
+      disperser(&r->retour2[1 + L * v][L + 2], NB_C1 + 1, r10, utiles);
+    }
+  }
+  __m128d somme_retour1_fin = _mm_setzero_pd();
+  for (int j = 0; j < NB_C2; j++)
+    somme_retour1_fin =
+        _mm_add_pd(somme_retour1_fin, _mm_load_pd(paires[2 * (j / L) + j % 2] + 2 * ((j % L) / 2)));
+
+  // Hidden layer 1 and the input weights: the next step's forward pass waits on M.
+  const __m512d sr1[2] = {somme_retour1, _mm512_zextpd128_pd512(somme_retour1_fin)};
+  const __m512d facteur_entree = _mm512_set1_pd(eta * x);
+  __m512d derivee1[2], delta1[2], delta_M[2];
+  for (int v = 0; v < 2; v++) {
+    derivee1[v] = derivee8(o1[v]);
+    delta1[v] = _mm512_mul_pd(derivee1[v], sr1[v]);
+    delta_M[v] = _mm512_mul_pd(facteur_entree, delta1[v]);
+    p.M[v] = _mm512_mask_add_pd(p.M[v], v == 0 ? 0xff : UTILES1_FIN, p.M[v], delta_M[v]);
+  }
+
+  // The change of the rows W[i], the product (eta * sortie1[i]) * delta2[j] that WT
+  // took above: left to the next step's forward pass, or, in the last step, added
+  // here for its trace and for the record.
+  _mm512_store_pd(p.facteur1, facteur1[0]);
+  _mm512_store_pd(p.facteur1 + L, facteur1[1]);
+  if (TRACE) {
+    ranger(r->derivee1, derivee1[0], derivee1[1], UTILES1_FIN);
+    ranger(r->somme_retour1, sr1[0], sr1[1], UTILES1_FIN);
+    ranger(r->delta1, delta1[0], delta1[1], UTILES1_FIN);
+    ranger(r->delta_M[1], delta_M[0], delta_M[1], UTILES1_FIN);
+    for (int i = 0; i < NB_C1; i++) {
+      const __m512d f = _mm512_set1_pd(p.facteur1[i]);
+      const __m512d delta_W[2] = {_mm512_mul_pd(f, delta2[0]), _mm512_mul_pd(f, delta2[1])};
+      p.W[i][0] = _mm512_add_pd(p.W[i][0], delta_W[0]);
+      p.W[i][1] = _mm512_mask_add_pd(p.W[i][1], UTILES2_FIN, p.W[i][1], delta_W[1]);
+      ranger(r->delta_W[i + 1], delta_W[0], delta_W[1], UTILES2_FIN);
+    }
+    r->entree[1] = x;
+    r->cible[1] = y;
+    r->somme3[1] = somme3;
+    r->sortie3[1] = sortie3;
+    r->erreur[1] = erreur;
+    r->erreur_totale = erreur_totale;
+    r->derivee3[1] = derivee3;
+    r->delta3[1] = delta3;
+  } else {
+    p.delta2[0] = delta2[0];
+    p.delta2[1] = delta2[1];
+  }
+  return erreur_totale;
+}
+
+void charger_poids(Poids &p, const Reseau *r) {
+  charger(p.M, r->M[1], UTILES1_FIN);
+  for (int i = 1; i <= NB_C1; i++)
+    charger(p.W[i - 1], r->W[i], UTILES2_FIN);
+  for (int j = 1; j <= NB_C2; j++)
+    p.WT[j - 1] = rassembler(&r->W[1][j], NB_C2 + 1, 0xff);
+  p.Z[0] = rassembler(&r->Z[1][1], NB_SORTIES + 1, 0xff);
+  p.Z[1] = rassembler(&r->Z[1 + L][1], NB_SORTIES + 1, UTILES2_FIN);
+}
+
+void ranger_poids(Reseau *r, const Poids &p) {
+  ranger(r->M[1], p.M[0], p.M[1], UTILES1_FIN);
+  for (int i = 1; i <= NB_C1; i++)
+    ranger(r->W[i], p.W[i - 1][0], p.W[i - 1][1], UTILES2_FIN);
+  disperser(&r->Z[1][1], NB_SORTIES + 1, p.Z[0], 0xff);
+  disperser(&r->Z[1 + L][1], NB_SORTIES + 1, p.Z[1], UTILES2_FIN);
+}
+
+} // namespace
+
+double epoque_noyau_avx512(Reseau *r, const double x[], const double y[], int nb_exemples) {
+  static_assert(NB_ENTREES == 1 && NB_SORTIES == 1, "the kernel has one input and one output");
+  static_assert(NB_C1 == L + 2 && NB_C2 > L && NB_C2 < 2 * L, "the lanes fit the layers");
+  if (nb_exemples < 1)
+    return 0.0;
+  // Built on the first call, once exp8_exact() has filled table_exp.
+  static const TablesPermutees tp = separer(table_exp);
+  Poids p;
+  charger_poids(p, r);
+  const double eta = r->eta;
+  double somme = 0.0;
+  if (nb_exemples == 1)
+    somme = somme + fabs(pas<true, false>(p, eta, x[1], y[1], r, tp));
+  else {
+    somme = somme + fabs(pas<false, false>(p, eta, x[1], y[1], r, tp));
+    for (int s = 2; s < nb_exemples; s++)
+      somme = somme + fabs(pas<false, true>(p, eta, x[s], y[s], r, tp));
+    somme = somme + fabs(pas<true, true>(p, eta, x[nb_exemples], y[nb_exemples], r, tp));
+  }
+  ranger_poids(r, p);
+  return somme;
+}
