@@ -143,11 +143,11 @@ static void entrainer_voies8(SuiviEssais *s, int premier, int nombre, double seu
     // Attempts after one that converged will never be printed: drop them.
     const int limite = s->premier_converge.load(std::memory_order_relaxed);
     for (int n = 0; n < nombre; n++) {
-      const bool actif = ((en_cours >> n) & 1) != 0 && premier + n <= limite;
-      if (((en_cours >> n) & 1) != 0 && !actif) {
+      if (((en_cours >> n) & 1) != 0 && premier + n > limite) {
         en_cours &= ~(1u << n);
         terminer_essai(s, premier + n);
       }
+      const bool actif = ((en_cours >> n) & 1) != 0;
       // The lane keeps its epoch when the mean is below the attempt's lowest so far,
       // the rule applied to e.meilleure below.
       bornes[n] =

@@ -64,12 +64,29 @@ static inline __attribute__((always_inline)) __mmask8 exp8_lentes(__m512d x, __m
                                       _mm512_set1_epi64(0x3e));
 }
 
+// Entry j = ki mod N of the table, for the lanes of utiles only, by gathers masked to
+// them: its tail T[j] into *queue and the bits of its scale H[j] (less j << 45) into
+// *echelle. The other lanes take a tail of 0 and the scale of H[0] = 1, a number near
+// the result that keeps what a spare lane computes from it finite. A kernel that reads
+// the table otherwise gives exp8_rapide a table of its own type and an overload of
+// this routine for it.
+static inline __attribute__((always_inline)) void
+lire_table_exp(const TableExp &t, __m512i ki, __mmask8 utiles, __m512d *queue, __m512i *echelle) {
+  const __m512i indice = _mm512_slli_epi64(_mm512_and_si512(ki, _mm512_set1_epi64(EXP_N - 1)), 1);
+  const long long *tab = reinterpret_cast<const long long *>(t.tab);
+  *queue = _mm512_castsi512_pd(
+      _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), utiles, indice, tab, 8));
+  *echelle = _mm512_mask_i64gather_epi64(_mm512_set1_epi64(0x3ff0000000000000), utiles, indice,
+                                         tab + 1, 8);
+}
+
 // The fast path alone: exp of each lane of x (of -x with OPPOSE) in the lanes of utiles
-// that are on it; the lanes off it are added to *lentes, their results unspecified until
-// exp8_voies_lentes recomputes them. A caller of many exps can so test once for all.
-template <bool OPPOSE>
-static inline __attribute__((always_inline)) __m512d exp8_rapide(__m512d x, __mmask8 utiles,
-                                                                 __mmask8 *lentes) {
+// that are on it, the table read from `table` by lire_table_exp; the lanes off it are
+// added to *lentes, their results unspecified until exp8_voies_lentes recomputes them.
+// A caller of many exps can so test once for all.
+template <bool OPPOSE, typename Table>
+static inline __attribute__((always_inline)) __m512d
+exp8_rapide(__m512d x, __mmask8 utiles, __mmask8 *lentes, const Table &table) {
   const TableExp &t = table_exp;
   *lentes = *lentes | exp8_lentes(x, utiles);
 
@@ -84,18 +101,12 @@ static inline __attribute__((always_inline)) __m512d exp8_rapide(__m512d x, __mm
   __m512d r = OPPOSE ? _mm512_fmsub_pd(kd, moins_hi, x) : _mm512_fmadd_pd(kd, moins_hi, x);
   r = _mm512_fmadd_pd(kd, _mm512_set1_pd(t.moins_ln2_lo_n), r);
 
-  // 2^(k/N) = scale (1 + tail), the table read for the lanes in use only; the others
-  // take a tail of 0 and the scale of 2^(k/N) from H[0] = 1, a number near the result
-  // that keeps what a spare lane computes from it finite.
-  const __m512i indice = _mm512_slli_epi64(_mm512_and_si512(ki, _mm512_set1_epi64(EXP_N - 1)), 1);
-  const long long *tab = reinterpret_cast<const long long *>(t.tab);
-  const __m512i rien = _mm512_setzero_si512();
-  const __m512d queue =
-      _mm512_castsi512_pd(_mm512_mask_i64gather_epi64(rien, utiles, indice, tab, 8));
+  // 2^(k/N) = scale (1 + tail).
+  __m512d queue;
+  __m512i echelle_table;
+  lire_table_exp(table, ki, utiles, &queue, &echelle_table);
   const __m512i haut = _mm512_slli_epi64(ki, 52 - EXP_BITS_TABLE);
-  const __m512i un = _mm512_set1_epi64(0x3ff0000000000000);
-  const __m512d echelle = _mm512_castsi512_pd(
-      _mm512_add_epi64(_mm512_mask_i64gather_epi64(un, utiles, indice, tab + 1, 8), haut));
+  const __m512d echelle = _mm512_castsi512_pd(_mm512_add_epi64(echelle_table, haut));
 
   // exp(x) = scale + scale (tail + exp(r) - 1).
   const __m512d r2 = _mm512_mul_pd(r, r);
@@ -106,14 +117,29 @@ static inline __attribute__((always_inline)) __m512d exp8_rapide(__m512d x, __mm
   return _mm512_fmadd_pd(echelle, tmp, echelle);
 }
 
-// exp of each lane of x (of -x with OPPOSE) in the lanes of utiles.
+// The same with the table read by gathers.
 template <bool OPPOSE>
-static inline __attribute__((always_inline)) __m512d exp8_signe(__m512d x, __mmask8 utiles) {
+static inline __attribute__((always_inline)) __m512d exp8_rapide(__m512d x, __mmask8 utiles,
+                                                                 __mmask8 *lentes) {
+  return exp8_rapide<OPPOSE>(x, utiles, lentes, table_exp);
+}
+
+// exp of each lane of x (of -x with OPPOSE) in the lanes of utiles, the table read from
+// `table`.
+template <bool OPPOSE, typename Table>
+static inline __attribute__((always_inline)) __m512d exp8_signe(__m512d x, __mmask8 utiles,
+                                                                const Table &table) {
   __mmask8 lentes = 0;
-  const __m512d y = exp8_rapide<OPPOSE>(x, utiles, &lentes);
+  const __m512d y = exp8_rapide<OPPOSE>(x, utiles, &lentes, table);
   if (lentes != 0)
     return exp8_voies_lentes<OPPOSE>(x, y, lentes);
   return y;
+}
+
+// The same with the table read by gathers.
+template <bool OPPOSE>
+static inline __attribute__((always_inline)) __m512d exp8_signe(__m512d x, __mmask8 utiles) {
+  return exp8_signe<OPPOSE>(x, utiles, table_exp);
 }
 
 // exp(x) in the lanes of utiles, as the platform's exp gives it.

@@ -171,9 +171,14 @@ donnees_impossibles() {
   echec "awk could not write the data of $1 in ${TMPDIR:-/tmp} (${raison:-status $2, no reason written: is it full?})"
 }
 
+# A PNG: its signature first.
+png_signe() {
+  [ "$(od -An -tx1 -N8 <"$1" | tr -d ' \n')" = 89504e470d0a1a0a ]
+}
+
 # A whole PNG: the signature first, the IEND chunk (no data, its CRC) last.
 png_entier() {
-  [ "$(od -An -tx1 -N8 <"$1" | tr -d ' \n')" = 89504e470d0a1a0a ] &&
+  png_signe "$1" &&
     [ "$(tail -c 12 <"$1" | od -An -tx1 | tr -d ' \n')" = 0000000049454e44ae426082 ]
 }
 
@@ -229,7 +234,7 @@ for image in "${images[@]}"; do
     raison=$(grep -v '^ *$' <"$prive/gnuplot.txt" 2>/dev/null | tail -n 1 || true)
     echec "gnuplot failed on $script (${raison:-status $statut}); no picture changed"
   fi
-  [ "$(od -An -tx1 -N8 <"$prive/$image" | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+  png_signe "$prive/$image" ||
     echec "gnuplot wrote no PNG for $image; no picture changed"
   png_entier "$prive/$image" ||
     echec "gnuplot wrote $image cut short, without its PNG end (is ${TMPDIR:-/tmp} full?); no picture changed"

@@ -100,51 +100,24 @@ EN_LIGNE __m512d lire_table(const __m512d *table, __m512i ki, __mmask8 b4, __mma
   return _mm512_mask_blend_pd(b6, g[0], g[1]);
 }
 
-// exp(-x) in the lanes of utiles: the operations of exp8_oppose, the table read by
-// permutes (a few cycles) rather than by gathers (some twenty), which matters on the
-// chain from one layer to the next.
-EN_LIGNE __m512d exp8_oppose_permutes(__m512d x, __mmask8 utiles, const TablesPermutees &tp) {
-  const TableExp &t = table_exp;
-  const __m512i exposant =
-      _mm512_and_si512(_mm512_srli_epi64(_mm512_castpd_si512(x), 52), _mm512_set1_epi64(0x7ff));
-  const __mmask8 lentes = _mm512_mask_cmpgt_epu64_mask(
-      utiles, _mm512_sub_epi64(exposant, _mm512_set1_epi64(0x3c9)), _mm512_set1_epi64(0x3e));
-  const __m512d decalage = _mm512_set1_pd(t.decalage);
-  __m512d kd = _mm512_fnmadd_pd(x, _mm512_set1_pd(t.inv_ln2_n), decalage);
-  const __m512i ki = _mm512_castpd_si512(kd);
-  kd = _mm512_sub_pd(kd, decalage);
-  __m512d r = _mm512_fmsub_pd(kd, _mm512_set1_pd(t.moins_ln2_hi_n), x);
-  r = _mm512_fmadd_pd(kd, _mm512_set1_pd(t.moins_ln2_lo_n), r);
-
+// exp8's read of the table (exp/exp8_avx512.h) by permutes, a few cycles, rather than by
+// gathers, some twenty, which matters on the chain from one layer to the next. Every
+// lane reads its entry: the spare lanes' are those of their own ki, as finite.
+EN_LIGNE void lire_table_exp(const TablesPermutees &tp, __m512i ki, __mmask8, __m512d *queue,
+                             __m512i *echelle) {
   const __mmask8 b4 = _mm512_test_epi64_mask(ki, _mm512_set1_epi64(16));
   const __mmask8 b5 = _mm512_test_epi64_mask(ki, _mm512_set1_epi64(32));
   const __mmask8 b6 = _mm512_test_epi64_mask(ki, _mm512_set1_epi64(64));
-  const __m512d queue = lire_table(tp.queues, ki, b4, b5, b6);
-  const __m512i haut = _mm512_slli_epi64(ki, 52 - EXP_BITS_TABLE);
-  const __m512d echelle = _mm512_castsi512_pd(
-      _mm512_add_epi64(_mm512_castpd_si512(lire_table(tp.echelles, ki, b4, b5, b6)), haut));
-
-  const __m512d r2 = _mm512_mul_pd(r, r);
-  const __m512d p23 = _mm512_fmadd_pd(r, _mm512_set1_pd(t.c3), _mm512_set1_pd(t.c2));
-  const __m512d p45 = _mm512_fmadd_pd(r, _mm512_set1_pd(t.c5), _mm512_set1_pd(t.c4));
-  __m512d tmp = _mm512_fmadd_pd(p23, r2, _mm512_add_pd(queue, r));
-  tmp = _mm512_fmadd_pd(_mm512_mul_pd(r2, r2), p45, tmp);
-  const __m512d y = _mm512_fmadd_pd(echelle, tmp, echelle);
-  if (lentes != 0)
-    return exp8_voies_lentes<true>(x, y, lentes);
-  return y;
+  *queue = lire_table(tp.queues, ki, b4, b5, b6);
+  *echelle = _mm512_castpd_si512(lire_table(tp.echelles, ki, b4, b5, b6));
 }
 
-// 1 / (exp(-s) + 1) in the lanes of utiles, 0.0 in the others.
-EN_LIGNE __m512d sigmoide8(__m512d s, __mmask8 utiles) {
+// 1 / (exp(-s) + 1) in the lanes of utiles, 0.0 in the others; exp's table read from
+// table_exp by gathers, or from a TablesPermutees by permutes.
+template <typename Table>
+EN_LIGNE __m512d sigmoide8(__m512d s, __mmask8 utiles, const Table &table) {
   const __m512d un = _mm512_set1_pd(1.0);
-  return _mm512_maskz_div_pd(utiles, un, _mm512_add_pd(exp8_oppose(s, utiles), un));
-}
-
-// The same by exp8_oppose_permutes.
-EN_LIGNE __m512d sigmoide8_permutes(__m512d s, __mmask8 utiles, const TablesPermutees &tp) {
-  const __m512d un = _mm512_set1_pd(1.0);
-  return _mm512_maskz_div_pd(utiles, un, _mm512_add_pd(exp8_oppose_permutes(s, utiles, tp), un));
+  return _mm512_maskz_div_pd(utiles, un, _mm512_add_pd(exp8_signe<true>(s, utiles, table), un));
 }
 
 // (1 - y) * y in each lane.
@@ -220,7 +193,7 @@ EN_LIGNE double pas(Poids &p, double eta, double x, double y, Reseau *r,
   const __m512d v_x = _mm512_set1_pd(x);
   const __m512d s1[2] = {_mm512_add_pd(_mm512_mul_pd(p.M[0], v_x), zero),
                          _mm512_add_pd(_mm512_mul_pd(p.M[1], v_x), zero)};
-  const __m512d o1[2] = {sigmoide8_permutes(s1[0], 0xff, tp), sigmoide8(s1[1], UTILES1_FIN)};
+  const __m512d o1[2] = {sigmoide8(s1[0], 0xff, tp), sigmoide8(s1[1], UTILES1_FIN, table_exp)};
   alignas(64) double sortie1[2 * L];
   _mm512_store_pd(sortie1, o1[0]);
   _mm512_store_pd(sortie1 + L, o1[1]);
@@ -245,7 +218,7 @@ EN_LIGNE double pas(Poids &p, double eta, double x, double y, Reseau *r,
     s2[0] = _mm512_add_pd(_mm512_mul_pd(p.W[i][0], b), s2[0]);
     s2[1] = _mm512_add_pd(_mm512_mul_pd(p.W[i][1], b), s2[1]);
   }
-  const __m512d o2[2] = {sigmoide8_permutes(s2[0], 0xff, tp), sigmoide8(s2[1], UTILES2_FIN)};
+  const __m512d o2[2] = {sigmoide8(s2[0], 0xff, tp), sigmoide8(s2[1], UTILES2_FIN, table_exp)};
   if (TRACE) {
     ranger(r->somme2, s2[0], s2[1], UTILES2_FIN);
     ranger(r->sortie2, o2[0], o2[1], UTILES2_FIN);
