@@ -1,7 +1,9 @@
 // cosinus: trains the network on the cosine, prints its weights, then sweeps it
-// over [0.1, 9.0) on the console and into trace.txt.
+// over [0.1, 9.0) on the console and into trace.txt; or, given arguments, answers them
+// (commande/arguments.h) and trains nothing.
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/exemples.h"
+#include "commande/arguments.h"
 #include "rapport/affiche_poids.h"
 #include "rapport/console.h"
 #include "rapport/fichier_trace.h"
@@ -63,10 +65,14 @@ static int balayage_test(Reseau *Un_Reseau, double best_erreur) {
   return trace.terminer();
 }
 
-int main() {
+int main(int argc, char *argv[]) {
   // A file-size limit then fails the write with EFBIG, reported like any other failure,
   // instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
+  const int statut_commande = traiter_arguments(argc, argv);
+  if (statut_commande != ENTRAINER) {
+    return statut_commande;
+  }
   init_exemples();
 
   // Static for its 64 KiB buffer: the stack may be as small as `ulimit -s` allows.

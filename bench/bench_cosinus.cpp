@@ -411,9 +411,11 @@ BENCHMARK_CAPTURE(epoque_noyau, avx512_sans_ligne, epoque_noyau_avx512, noyau_av
                   false);
 #endif
 
-// What training runs: the chosen version through epoque_par_noyau.
+// What training runs: the chosen version through epoque_par_noyau, labelled with the name
+// that `cosinus --version` shows.
 static void epoque_choisie(benchmark::State &etat) {
   mesurer_epoque(etat, epoque_par_noyau, true);
+  etat.SetLabel(nom_noyau());
 }
 BENCHMARK(epoque_choisie);
 

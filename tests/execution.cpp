@@ -76,10 +76,26 @@ static bool limiter(int ressource, long long octets) {
   return octets < 0 || setrlimit(ressource, &limite) == 0;
 }
 
+// The command that starts cosinus with l's arguments, ending in nullptr; it points into l.
+// In a cross build the program runs under the emulator, as ctest runs the tests.
+static std::vector<const char *> commande_de(const Lancement &l) {
+#if defined(EMULATEUR)
+  std::vector<const char *> commande = {EMULATEUR, COSINUS};
+#else
+  std::vector<const char *> commande = {COSINUS};
+#endif
+  for (const std::string &argument : l.arguments)
+    commande.push_back(argument.c_str());
+  commande.push_back(nullptr);
+  return commande;
+}
+
 // In the child: standard streams redirected, working directory, umask, limits and user
-// set, then cosinus. Only async-signal-safe calls: the test has threads.
+// set, then the command made beforehand by commande_de. Only async-signal-safe calls: the
+// test has threads.
 [[noreturn]] static void lancer(const std::string &dossier, const Lancement &l,
-                                const std::string &sortie, const std::string &erreurs) {
+                                const std::string &sortie, const std::string &erreurs,
+                                const char *const commande[]) {
   const int fd_entree =
       l.descripteur_entree >= 0 ? l.descripteur_entree : open(l.entree.c_str(), O_RDONLY);
   const int fd_sortie = l.descripteur_sortie >= 0
@@ -96,12 +112,6 @@ static bool limiter(int ressource, long long octets) {
     _exit(127);
   if (l.utilisateur >= 0 && !devenir(l.utilisateur))
     _exit(127);
-    // In a cross build the program runs under the emulator, as ctest runs the tests.
-#if defined(EMULATEUR)
-  const char *const commande[] = {EMULATEUR, COSINUS, nullptr};
-#else
-  const char *const commande[] = {COSINUS, nullptr};
-#endif
   execv(commande[0], const_cast<char *const *>(commande));
   _exit(127);
 }
@@ -203,9 +213,10 @@ Resultat executer(const DossierTemporaire &dossier, const Lancement &lancement) 
     lecture = std::async(std::launch::async, lire_lentement, tube[0]);
   }
 
+  const std::vector<const char *> commande = commande_de(l);
   const pid_t pid = fork();
   if (pid == 0)
-    lancer(dossier.racine(), l, capturer ? capture : l.sortie, erreurs);
+    lancer(dossier.racine(), l, capturer ? capture : l.sortie, erreurs, commande.data());
   // The child holds its own copies: the reader sees the end of the pipe when it ends.
   if (esclave >= 0)
     close(esclave);
@@ -287,9 +298,11 @@ ProcessusEnCours::ProcessusEnCours(const DossierTemporaire &dossier,
   Lancement l;
   l.descripteur_entree = tube[0];
   l.sortie = fichier_sortie;
+  const std::string erreurs = fichier_sortie + ".stderr";
+  const std::vector<const char *> commande = commande_de(l);
   pid_ = fork();
   if (pid_ == 0)
-    lancer(dossier.racine(), l, fichier_sortie, fichier_sortie + ".stderr");
+    lancer(dossier.racine(), l, fichier_sortie, erreurs, commande.data());
   close(tube[0]);
   tube_ = tube[1];
 }
@@ -301,9 +314,10 @@ ProcessusEnCours::ProcessusEnCours(const DossierTemporaire &dossier, const Sorti
   Lancement l;
   l.descripteur_entree = tube[0];
   l.descripteur_sortie = sortie[1];
+  const std::vector<const char *> commande = commande_de(l);
   pid_ = fork();
   if (pid_ == 0)
-    lancer(dossier.racine(), l, "", en_tube.fichier_erreurs);
+    lancer(dossier.racine(), l, "", en_tube.fichier_erreurs, commande.data());
   close(tube[0]);
   close(sortie[1]);
   tube_ = tube[1];

@@ -26,9 +26,10 @@ private:
 
 // How a run is started; the defaults give a plain run.
 struct Lancement {
-  std::string entree = "/dev/null"; // path of standard input
-  int descripteur_entree = -1;      // or this open descriptor, if set
-  bool entree_terminal = false;     // or a new pseudo-terminal on which `frappe` is typed
+  std::vector<std::string> arguments; // the program's arguments after its name
+  std::string entree = "/dev/null";   // path of standard input
+  int descripteur_entree = -1;        // or this open descriptor, if set
+  bool entree_terminal = false;       // or a new pseudo-terminal on which `frappe` is typed
   std::string frappe;
   std::string sortie;                // path of standard output; empty: captured
   int descripteur_sortie = -1;       // or this open descriptor (a pipe the test reads), if set

@@ -2,6 +2,7 @@
 #include "ecritures.h"
 #include "execution.h"
 #include "lignes_console.h"
+#include "noyaux/noyau.h"
 #include "noyaux/noyau_versions.h"
 #include "rapport/console.h"
 
@@ -698,6 +699,69 @@ TEST(EmpreintesSelonLeNoyauAvx2, SansAvx512) {
 
 TEST(EmpreintesSelonLeNoyauPortable, SansAvx2NiFma) {
   memes_octets_avec(Choix::portable);
+}
+
+// The command line, each case in a folder holding an earlier trace.txt: an answer on
+// standard output, or one line on standard error, and no training: trace.txt stays as it
+// was and nothing is made beside it.
+TEST(LigneDeCommande, RepondSansEntrainerNiToucherLaTrace) {
+  enum Sortie { vide, aide, version };
+  struct Cas {
+    std::vector<std::string> arguments;
+    std::string sortie_standard; // path of standard output; empty: captured
+    int statut;
+    Sortie sortie;
+    std::string erreurs;
+  };
+  const std::string refus = "cosinus: unknown argument '";
+  const std::string conseil = "'; try 'cosinus --help'\n";
+  const Cas cas[] = {
+      {{"--help"}, "", 0, aide, ""},
+      {{"-h"}, "", 0, aide, ""},
+      {{"--version"}, "", 0, version, ""},
+      {{"--help", "--version"}, "", 0, aide, ""},
+      {{"--version", "-h"}, "", 0, version, ""},
+      {{"--hepl"}, "", 2, vide, refus + "--hepl" + conseil},
+      {{"trace.txt"}, "", 2, vide, refus + "trace.txt" + conseil},
+      {{""}, "", 2, vide, refus + conseil},
+      {{"--"}, "", 2, vide, refus + "--" + conseil},
+      {{"--help", "-v"}, "", 2, vide, refus + "-v" + conseil},
+      {{"--version=2"}, "", 2, vide, refus + "--version=2" + conseil},
+      {{"a\nb\tc\x1b"}, "", 2, vide, refus + "a\\nb\\tc\\x1b" + conseil},
+      {{"--help"}, "/dev/full", 1, vide, "cosinus: standard output: No space left on device\n"},
+      {{"--version"}, "/dev/full", 1, vide, "cosinus: standard output: No space left on device\n"},
+  };
+  const std::string texte_version =
+      std::string("cosinus ") + COSINUS_VERSION + "\nkernel: " + nom_noyau() + "\n";
+  for (const Cas &c : cas) {
+    std::string vu;
+    for (const std::string &a : c.arguments)
+      vu += " [" + a + "]";
+    SCOPED_TRACE("cosinus" + vu + (c.sortie_standard.empty() ? "" : " > " + c.sortie_standard));
+    DossierTemporaire dossier;
+    ecrire_fichier(dossier.chemin("trace.txt"), "an earlier run's trace\n");
+    Lancement l;
+    l.arguments = c.arguments;
+    l.sortie = c.sortie_standard;
+    const Resultat r = executer(dossier, l);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.statut, c.statut);
+    EXPECT_EQ(r.erreurs, c.erreurs);
+    switch (c.sortie) {
+    case vide:
+      EXPECT_EQ(r.sortie, "");
+      break;
+    case aide:
+      EXPECT_EQ(r.sortie.rfind("Usage: cosinus [--help | --version]\n", 0), 0u) << r.sortie;
+      EXPECT_TRUE(termine_par(r.sortie, "cosinus(1).\n")) << r.sortie;
+      break;
+    case version:
+      EXPECT_EQ(r.sortie, texte_version);
+      break;
+    }
+    EXPECT_EQ(lire_fichier(dossier.chemin("trace.txt")), "an earlier run's trace\n");
+    EXPECT_EQ(entrees(dossier.racine()), std::vector<std::string>{"trace.txt"});
+  }
 }
 
 // Waits until the program's standard output holds `texte`, or it ends, or five

@@ -1,0 +1,87 @@
+#include "commande/arguments.h"
+
+#include "noyaux/noyau.h"
+#include "rapport/ecriture.h"
+
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+// The version of the project, from CMake's project(VERSION).
+#ifndef COSINUS_VERSION
+#error "COSINUS_VERSION is given by the build"
+#endif
+
+static const char USAGE[] =
+    "Usage: cosinus [--help | --version]\n"
+    "Trains a small network of sigmoids (1 input, hidden layers of 10 and 15 units, 1\n"
+    "output) to approximate cos x by online back-propagation, in up to six attempts of up\n"
+    "to 100000 epochs each; prints a line per epoch and per attempt, the kept network's\n"
+    "weights and a sweep of 90 test points, writes the sweep to trace.txt in the current\n"
+    "folder, then waits for one word on standard input (Ctrl-D, or an input at its end,\n"
+    "ends the wait).\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and the kernel this CPU runs, and exit\n"
+    "\n"
+    "Exit status: 0 on success; 1 if trace.txt or standard output could not be written;\n"
+    "2 for an argument that is not one of the above. More in the manual page cosinus(1).\n";
+
+// The version and the name that the kernels' choice gives for this CPU.
+static std::string texte_version() {
+  return std::string("cosinus ") + COSINUS_VERSION + "\nkernel: " + nom_noyau() + "\n";
+}
+
+// An argument as it can be shown on one line: control characters as \n, \t or \xHH.
+static std::string lisible(const char *argument) {
+  static const char CHIFFRES[] = "0123456789abcdef";
+  std::string vu;
+  for (const char *c = argument; *c != '\0'; c++) {
+    const unsigned char octet = static_cast<unsigned char>(*c);
+    if (octet == '\n') {
+      vu += "\\n";
+    } else if (octet == '\t') {
+      vu += "\\t";
+    } else if (octet < 0x20 || octet == 0x7f) {
+      vu += "\\x";
+      vu += CHIFFRES[octet / 16];
+      vu += CHIFFRES[octet % 16];
+    } else {
+      vu += static_cast<char>(octet);
+    }
+  }
+  return vu;
+}
+
+// One line on standard error; nothing more can be done if it cannot be written.
+static void dire(const std::string &ligne) {
+  const std::string texte = "cosinus: " + ligne + "\n";
+  ecrire_tout(STDERR_FILENO, texte.data(), texte.data() + texte.size());
+}
+
+static bool est_aide(const char *argument) {
+  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+}
+
+static bool est_version(const char *argument) {
+  return std::strcmp(argument, "--version") == 0;
+}
+
+int traiter_arguments(int argc, const char *const argv[]) {
+  if (argc < 2) {
+    return ENTRAINER;
+  }
+  for (int n = 1; n < argc; n++) {
+    if (!est_aide(argv[n]) && !est_version(argv[n])) {
+      dire("unknown argument '" + lisible(argv[n]) + "'; try 'cosinus --help'");
+      return STATUT_USAGE;
+    }
+  }
+  const std::string texte = est_aide(argv[1]) ? std::string(USAGE) : texte_version();
+  const int erreur = ecrire_tout(STDOUT_FILENO, texte.data(), texte.data() + texte.size());
+  if (erreur != 0) {
+    dire(std::string("standard output: ") + std::strerror(erreur));
+    return 1;
+  }
+  return 0;
+}
