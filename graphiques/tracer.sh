@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the two pictures of a run, after `cosinus > run.log`:
-#   graphiques/tracer.sh [--] RUN_LOG TRACE_TXT [FOLDER]
+#   graphiques/tracer.sh [--] RUN_LOG TRACE_TXT [FOLDER]   (installed: cosinus-tracer)
 # apprentissage.png: the mean error of every epoch, one curve per attempt, the kept epoch
 # marked; ajustement.png: the network's estimate beside cos x over the test sweep, and the
 # deviation under it. Both go in FOLDER (default: the current folder), both or neither.
@@ -25,15 +25,17 @@ trap '' XFSZ
 # there). A line break in a name is shown as \n, so that a message stays one line. A signal
 # that comes while the message is written waits, and the exit's clean-up ignores it.
 exec 3>&2
+# The name it was called by: tracer.sh, or cosinus-tracer where it is installed.
+moi=${0##*/}
 echec() {
   reporte=1
-  local message="tracer.sh: $*"
+  local message="$moi: $*"
   printf '%s\n' "${message//$'\n'/\\n}" >&3
   exit 1
 }
 
 usage() {
-  echo "usage: tracer.sh [--] RUN_LOG TRACE_TXT [FOLDER]" >&2
+  echo "usage: $moi [--] RUN_LOG TRACE_TXT [FOLDER]" >&2
   exit 2
 }
 
@@ -115,9 +117,9 @@ nettoyer() {
 # arreter NAME STATUS
 arreter() {
   if [ "$poses" = 1 ]; then
-    echo "tracer.sh: stopped by SIG$1, both new pictures in place" >&3
+    echo "$moi: stopped by SIG$1, both new pictures in place" >&3
   else
-    echo "tracer.sh: stopped by SIG$1; no picture changed" >&3
+    echo "$moi: stopped by SIG$1; no picture changed" >&3
   fi
   exit "$2"
 }

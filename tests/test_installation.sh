@@ -31,6 +31,10 @@ ici=$(dirname -- "$(readlink -f -- "$prefixe/bin/cosinus-tracer")")
 for fichier in lire_journal.awk lire_trace.awk apprentissage.gp ajustement.gp; do
   [ -f "$ici/$fichier" ] || echouer "cosinus-tracer does not find $fichier beside it"
 done
+# Its messages name it as it was called.
+usage=$(cosinus-tracer 2>&1)
+[ "$usage" = "usage: cosinus-tracer [--] RUN_LOG TRACE_TXT [FOLDER]" ] ||
+  echouer "cosinus-tracer without arguments says: $usage"
 if command -v man >/dev/null; then
   [ "$(MANPATH=$prefixe/share/man man -w cosinus 2>/dev/null)" = "$prefixe/share/man/man1/cosinus.1" ] ||
     echouer "man does not find the installed page under the prefix"
