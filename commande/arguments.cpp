@@ -14,18 +14,19 @@
 
 static const char USAGE[] =
     "Usage: cosinus [--help | --version]\n"
-    "Trains a small network of sigmoids (1 input, hidden layers of 10 and 15 units, 1\n"
-    "output) to approximate cos x by online back-propagation, in up to six attempts of up\n"
-    "to 100000 epochs each; prints a line per epoch and per attempt, the kept network's\n"
-    "weights and a sweep of 90 test points, writes the sweep to trace.txt in the current\n"
-    "folder, then waits for one word on standard input (Ctrl-D, or an input at its end,\n"
-    "ends the wait).\n"
+    "Trains a small network of sigmoids (1 input, hidden layers of 10 and 15\n"
+    "units, 1 output) to approximate cos x by online back-propagation, in up to\n"
+    "six attempts of up to 100000 epochs each; prints a line per epoch and per\n"
+    "attempt, the kept network's weights and a sweep of 90 test points, writes\n"
+    "the sweep to trace.txt in the current folder, then waits for one word on\n"
+    "standard input (Ctrl-D, or an input at its end, ends the wait).\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and the kernel this CPU runs, and exit\n"
     "\n"
-    "Exit status: 0 on success; 1 if trace.txt or standard output could not be written;\n"
-    "2 for an argument that is not one of the above. More in the manual page cosinus(1).\n";
+    "Exit status: 0 on success; 1 if trace.txt or standard output could not be\n"
+    "written; 2 for an argument that is not one of the above. More in the manual\n"
+    "page cosinus(1).\n";
 
 // The version and the name that the kernels' choice gives for this CPU.
 static std::string texte_version() {
