@@ -79,7 +79,8 @@ static bool limiter(int ressource, long long octets) {
 // In the child: standard streams redirected, working directory, umask, limits and user
 // set, then cosinus. Only async-signal-safe calls: the test has threads.
 [[noreturn]] static void lancer(const std::string &dossier, const Lancement &l,
-                                const std::string &sortie, const std::string &erreurs) {
+                                const std::string &sortie, const std::string &erreurs,
+                                char *const environnement[] = environ) {
   const int fd_entree =
       l.descripteur_entree >= 0 ? l.descripteur_entree : open(l.entree.c_str(), O_RDONLY);
   const int fd_sortie = l.descripteur_sortie >= 0
@@ -102,7 +103,7 @@ static bool limiter(int ressource, long long octets) {
 #else
   const char *const commande[] = {COSINUS, nullptr};
 #endif
-  execv(commande[0], const_cast<char *const *>(commande));
+  execve(commande[0], const_cast<char *const *>(commande), environnement);
   _exit(127);
 }
 
@@ -203,9 +204,17 @@ Resultat executer(const DossierTemporaire &dossier, const Lancement &lancement) 
     lecture = std::async(std::launch::async, lire_lentement, tube[0]);
   }
 
+  // The run's environment, made before the fork: the child may not allocate.
+  std::vector<char *> environnement;
+  for (char **v = environ; *v != nullptr; v++)
+    environnement.push_back(*v);
+  for (const std::string &v : l.environnement)
+    environnement.push_back(const_cast<char *>(v.c_str()));
+  environnement.push_back(nullptr);
+
   const pid_t pid = fork();
   if (pid == 0)
-    lancer(dossier.racine(), l, capturer ? capture : l.sortie, erreurs);
+    lancer(dossier.racine(), l, capturer ? capture : l.sortie, erreurs, environnement.data());
   // The child holds its own copies: the reader sees the end of the pipe when it ends.
   if (esclave >= 0)
     close(esclave);
