@@ -200,6 +200,9 @@ static std::string acl(std::initializer_list<std::array<uint32_t, 3>> entrees) {
   }
   return octets;
 }
+// Exit codes of the children of the tests below, beside terminer's answers.
+constexpr int IMPOSSIBLE_ICI = 200, ANCIEN_CHANGE = 201, AUTRE_FICHIER = 202;
+
 constexpr uint32_t ACL_PROPRIETAIRE = 1, ACL_UTILISATEUR = 2, ACL_GROUPE = 4, ACL_MASQUE = 0x10,
                    ACL_AUTRES = 0x20, SANS_ID = 0xffffffff, PERSONNE = 65534;
 
@@ -269,11 +272,42 @@ TEST_F(FichierTraceDansUnDossier, DroitsDeLAncienFichierGardes) {
     std::printf("another user's trace needs the tests to run as root: its owner not checked\n");
 }
 
+// Another user's trace that the run may write, in a folder where it may make files: the
+// new file could not be given that owner, and would give the run more than writing, so
+// the trace is written in place, owner and bits kept.
+TEST_F(FichierTraceDansUnDossier, ProprietaireQueLeRunNePeutDonnerEcritureSurPlace) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "a trace of another user needs the tests to run as root";
+  ASSERT_EQ(chmod(dossier.c_str(), 0777), 0);
+  std::ofstream(chemin("trace.txt")) << "earlier, and longer than the new one\n";
+  ASSERT_EQ(chmod(chemin("trace.txt").c_str(), 0666), 0);
+  struct stat avant, apres;
+  ASSERT_EQ(stat(chemin("trace.txt").c_str(), &avant), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(PERSONNE) != 0 || setuid(PERSONNE) != 0)
+      _exit(IMPOSSIBLE_ICI);
+    FichierTrace trace(chemin("trace.txt").c_str());
+    std::ostream(&trace) << 0.5 << std::endl;
+    _exit(trace.terminer());
+  }
+  int etat = 0;
+  ASSERT_EQ(waitpid(pid, &etat, 0), pid);
+  ASSERT_TRUE(WIFEXITED(etat)) << "status " << etat;
+  ASSERT_NE(WEXITSTATUS(etat), IMPOSSIBLE_ICI) << "cannot run as user " << PERSONNE;
+  EXPECT_EQ(WEXITSTATUS(etat), 0) << std::strerror(WEXITSTATUS(etat));
+  EXPECT_EQ(lire(chemin("trace.txt")), "0.5\n");
+  ASSERT_EQ(stat(chemin("trace.txt").c_str(), &apres), 0);
+  EXPECT_EQ(apres.st_ino, avant.st_ino) << "replaced, not written in place";
+  EXPECT_EQ(apres.st_uid, avant.st_uid);
+  EXPECT_EQ(apres.st_mode, avant.st_mode);
+  EXPECT_EQ(noms(), std::vector<std::string>{"trace.txt"});
+}
+
 // A new file that cannot be made for want of room, or of a name, is the trace's failure:
 // the earlier file is kept whole, not written in place. Each case runs in a child of its
 // own (the tmpfs in a mount namespace of its own), which exits with terminer's answer
-// once it has found the earlier file whole and alone, or with one of these codes.
-constexpr int IMPOSSIBLE_ICI = 200, ANCIEN_CHANGE = 201, AUTRE_FICHIER = 202;
+// once it has found the earlier file whole and alone, or with one of the codes above.
 TEST_F(FichierTraceDansUnDossier, NouveauFichierImpossibleAncienGarde) {
   struct Cas {
     const char *nom;
