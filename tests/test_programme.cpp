@@ -181,7 +181,7 @@ protected:
     }
     if (collant_ok)
       taches.push_back([=] { r_collant = executer(*collant, personne); });
-    if (!SOUS_ASAN)
+    if (!SOUS_ASAN && !SOUS_TSAN)
       for (int n = 0; n < 2; n++)
         taches.push_back([=] { r_memoire[n] = executer(*memoire[n], peu_de_memoire[n]); });
     terminal_ok = terminal_possible();
@@ -479,8 +479,8 @@ TEST_F(ExecutionComplete, DossierCollantTraceDUnAutreEcriteSurPlace) {
 // Short of memory for the threaded training, the run goes on with the same bytes, or
 // fails in one line with the earlier trace.txt kept; it never aborts.
 TEST_F(ExecutionComplete, MemoireLimiteeMemesOctetsOuUneLigne) {
-  if (SOUS_ASAN)
-    GTEST_SKIP() << "the address sanitizer reserves far more address space than any limit here";
+  if (SOUS_ASAN || SOUS_TSAN)
+    GTEST_SKIP() << "a sanitizer reserves far more address space than any limit here";
   for (int n = 0; n < 2; n++) {
     const Resultat &r = r_memoire[n];
     SCOPED_TRACE("address space limited to " + std::to_string(MEMOIRE[n] / 1024) + " KiB");
