@@ -95,7 +95,7 @@ int main(int argc, char *argv[]) {
 
   int statut = 0;
   if (erreur_trace != 0) {
-    std::cerr << "cosinus: trace.txt: " << std::strerror(erreur_trace) << std::endl;
+    std::cerr << "cosinus: trace.txt: " << raison_trace(erreur_trace) << std::endl;
     statut = 1;
   }
   if (console.erreur() != 0) {

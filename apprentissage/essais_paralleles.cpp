@@ -32,6 +32,28 @@ struct Travail {
   std::atomic<int> prochain{1};
 };
 
+// Storage for the attempts' state from the C library, which says no with a null
+// pointer. libstdc++'s nothrow new of an over-aligned type (SuiviEssais, EssaisVoies8)
+// throws and catches inside, and where no exception object can be had either (memory
+// short from the start) it ends the run in std::terminate.
+template <typename T> struct Liberer {
+  void operator()(T *p) const {
+    p->~T();
+    std::free(p);
+  }
+};
+
+template <typename T> using Bloc = std::unique_ptr<T, Liberer<T>>;
+
+// A new T, or null where the memory cannot be had.
+template <typename T> Bloc<T> allouer() {
+  void *place = nullptr;
+  if (posix_memalign(&place, std::max(alignof(T), sizeof(void *)), sizeof(T)) != 0) {
+    return nullptr;
+  }
+  return Bloc<T>(new (place) T);
+}
+
 } // namespace
 
 // A worker's stack. Its calls need a few KiB; left to itself, glibc would give each thread
@@ -121,7 +143,7 @@ static void reconstruire_instantane(SuiviEssai *e, const EssaisVoies8 &v, int n)
 // the rate); a lane whose attempt has ended runs on with the others, its sums unread
 // and nothing more kept. The snapshots are rebuilt once all epochs are run.
 static void entrainer_voies8(SuiviEssais *s, int premier, int nombre, double seuil) {
-  const std::unique_ptr<EssaisVoies8> v(new (std::nothrow) EssaisVoies8);
+  const Bloc<EssaisVoies8> v = allouer<EssaisVoies8>();
   if (!v) {
     // No memory for the lanes' state: the same attempts in groups of the smaller lanes,
     // which need none, with the same epochs.
@@ -242,7 +264,7 @@ static double entrainer_a_la_suite(Reseau *Un_Reseau, Reseau *best_reseau, doubl
 double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil,
                             const PlanEssais &plan) {
   // About 5 MB, mostly the means of 6 x 100000 epochs: on the heap, once per run.
-  const std::unique_ptr<SuiviEssais> suivi(new (std::nothrow) SuiviEssais);
+  const Bloc<SuiviEssais> suivi = allouer<SuiviEssais>();
   if (!suivi) {
     return entrainer_a_la_suite(Un_Reseau, best_reseau, seuil);
   }

@@ -7,12 +7,14 @@
 #include "exp/exp4_table.h"
 #include "exp/fonctions_cpu.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
-#include <vector>
 
 #if defined(__GLIBC__)
 #include <gnu/libc-version.h>
@@ -93,21 +95,38 @@ uint64_t suivant(uint64_t *etat) {
 
 // The known inputs, the edges, then uniform draws over [-750, 750], over [-40, 40]
 // (where the sigmoids of training take their exp) and raw bit patterns.
-std::vector<double> echantillon_controle_exp() {
-  std::vector<double> x(std::begin(ENTREES_FMA), std::end(ENTREES_FMA));
-  x.insert(x.end(), std::begin(ENTREES_C2_C3), std::end(ENTREES_C2_C3));
-  x.insert(x.end(), std::begin(ENTREES_LN2_LO), std::end(ENTREES_LN2_LO));
-  x.insert(x.end(), std::begin(ENTREES_BORDS), std::end(ENTREES_BORDS));
+static bool remplir_echantillon(double (&x)[TAILLE_CONTROLE_EXP]) {
+  int n = 0;
+  for (const double v : ENTREES_FMA)
+    x[n++] = v;
+  for (const double v : ENTREES_C2_C3)
+    x[n++] = v;
+  for (const double v : ENTREES_LN2_LO)
+    x[n++] = v;
+  for (const double v : ENTREES_BORDS)
+    x[n++] = v;
   uint64_t etat = 0x9e3779b97f4a7c15u;
-  for (int n = 1; n <= NB_TIRAGES; n++) {
+  for (int t = 1; t <= NB_TIRAGES; t++) {
     const double u = double(suivant(&etat) >> 11) * 0x1p-53; // in [0, 1)
     const uint64_t bits = suivant(&etat);
     double b;
     std::memcpy(&b, &bits, sizeof b);
-    x.push_back(1500.0 * u - 750.0);
-    x.push_back(80.0 * u - 40.0);
-    x.push_back(b);
+    x[n++] = 1500.0 * u - 750.0;
+    x[n++] = 80.0 * u - 40.0;
+    x[n++] = b;
   }
+  return n == TAILLE_CONTROLE_EXP;
+}
+
+static_assert(std::size(ENTREES_FMA) + std::size(ENTREES_C2_C3) + std::size(ENTREES_LN2_LO) +
+                      std::size(ENTREES_BORDS) + 3 * std::size_t(NB_TIRAGES) ==
+                  std::size_t(TAILLE_CONTROLE_EXP),
+              "the sample's size");
+
+const double *echantillon_controle_exp() {
+  static double x[TAILLE_CONTROLE_EXP];
+  static const bool rempli = remplir_echantillon(x);
+  (void)rempli;
   return x;
 }
 
@@ -152,14 +171,17 @@ bool exp4_plateforme() {
 int exp4_ecarts_controle() {
   if (!table_prete())
     return -1;
-  const std::vector<double> x = echantillon_controle_exp();
-  std::vector<double> y(x.size());
-  exp4_lot(x.data(), y.data(), int(x.size()));
+  const double *x = echantillon_controle_exp();
   int ecarts = 0;
-  for (size_t n = 0; n < x.size(); n++) {
-    const double attendu = std::exp(x[n]);
-    if (std::memcmp(&attendu, &y[n], sizeof attendu) != 0)
-      ecarts = ecarts + 1;
+  for (int debut = 0; debut < TAILLE_CONTROLE_EXP; debut += BLOC_CONTROLE_EXP) {
+    const int nombre = std::min(BLOC_CONTROLE_EXP, TAILLE_CONTROLE_EXP - debut);
+    double y[BLOC_CONTROLE_EXP];
+    exp4_lot(x + debut, y, nombre);
+    for (int n = 0; n < nombre; n++) {
+      const double attendu = std::exp(x[debut + n]);
+      if (std::memcmp(&attendu, &y[n], sizeof attendu) != 0)
+        ecarts = ecarts + 1;
+    }
   }
   return ecarts;
 }

@@ -9,8 +9,6 @@
 #ifndef EXP_EXP4_GARDE_H
 #define EXP_EXP4_GARDE_H
 
-#include <vector>
-
 // Decided once per process (thread-safe) and cached; fills table_exp. Must have
 // returned true before any use of exp4.
 bool exp4_exact();
@@ -26,10 +24,18 @@ bool exp4_plateforme();
 int exp4_ecarts_controle();
 #endif
 
+// Inputs of the start-up sample: 81 known ones and 3 for each of 4000 draws.
+constexpr int TAILLE_CONTROLE_EXP = 81 + 3 * 4000;
+
 // The start-up sample of that check, shared by the gate of the 8-lane exp: the inputs
 // known to round differently in glibc's builds with and without FMA, every edge of the
 // fast path and of the finite results, and 12000 draws over the whole range, over the
-// range of the sigmoids' arguments and over raw bit patterns.
-std::vector<double> echantillon_controle_exp();
+// range of the sigmoids' arguments and over raw bit patterns. TAILLE_CONTROLE_EXP
+// inputs in static storage, filled at the first call (thread-safe): the check needs no
+// memory that a run short of it could refuse.
+const double *echantillon_controle_exp();
+
+// Inputs that the checks hand to a vector exp at a time, into a buffer on the stack.
+constexpr int BLOC_CONTROLE_EXP = 64;
 
 #endif

@@ -9,9 +9,9 @@
 #include "exp/fonctions_cpu.h"
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -26,16 +26,16 @@ bool processeur_convient() {
 }
 
 #if defined(EXP8_CONSTRUIT)
-// Inputs x[i] where y[i] is not the bits of std::exp(x[i]), of std::exp(-x[i]) with
-// oppose (the sign flipped as the negation does, NaN included).
-int ecarts(const std::vector<double> &x, const std::vector<double> &y, bool oppose) {
-  int n = 0;
-  for (size_t i = 0; i < x.size(); i++) {
+// Inputs x[i], i below n, where y[i] is not the bits of std::exp(x[i]), of
+// std::exp(-x[i]) with oppose (the sign flipped as the negation does, NaN included).
+int ecarts(const double x[], const double y[], int n, bool oppose) {
+  int e = 0;
+  for (int i = 0; i < n; i++) {
     const double attendu = std::exp(oppose ? -x[i] : x[i]);
     if (std::memcmp(&attendu, &y[i], sizeof attendu) != 0)
-      n = n + 1;
+      e = e + 1;
   }
-  return n;
+  return e;
 }
 
 #endif
@@ -51,12 +51,17 @@ int exp8_ecarts_controle() {
   // The table is the 4-lane exp's, built by its own check.
   if (exp4_ecarts_controle() < 0)
     return -1;
-  const std::vector<double> x = echantillon_controle_exp();
-  std::vector<double> y(x.size());
-  exp8_lot(x.data(), y.data(), int(x.size()));
-  int n = ecarts(x, y, false);
-  exp8_oppose_lot(x.data(), y.data(), int(x.size()));
-  return n + ecarts(x, y, true);
+  const double *x = echantillon_controle_exp();
+  int n = 0;
+  for (int debut = 0; debut < TAILLE_CONTROLE_EXP; debut += BLOC_CONTROLE_EXP) {
+    const int nombre = std::min(BLOC_CONTROLE_EXP, TAILLE_CONTROLE_EXP - debut);
+    double y[BLOC_CONTROLE_EXP];
+    exp8_lot(x + debut, y, nombre);
+    n = n + ecarts(x + debut, y, nombre, false);
+    exp8_oppose_lot(x + debut, y, nombre);
+    n = n + ecarts(x + debut, y, nombre, true);
+  }
+  return n;
 #else
   return -1;
 #endif

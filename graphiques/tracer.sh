@@ -16,6 +16,10 @@
 # made absolute so that none is taken for an option.
 set -euo pipefail
 
+# Numbers in the C locale whatever the user's: awk and gnuplot would read and write 0,1
+# for 0.1 under a decimal-comma locale (LANG=fr_FR.UTF-8, de_DE.UTF-8).
+export LC_ALL=C
+
 # A file-size limit then fails a write with a reason, in this shell and in every command it
 # runs, instead of killing the command that writes.
 trap '' XFSZ
@@ -248,17 +252,26 @@ for image in "${images[@]}"; do
 done
 
 # Both pictures are made: rename them into place, the earlier first picture kept as a
-# hard link until the second is in place, to be put back if that fails.
+# hard link until the second is in place, to be put back if that fails. Each command of
+# this stage runs with the signals of the end ignored: a signal to the whole process group
+# (Ctrl-C at a terminal) would otherwise end it halfway, while this shell waits for it and
+# acts on the signal only once it is done.
+sans_signaux() {
+  (
+    trap '' HUP INT TERM
+    exec "$@"
+  )
+}
 renommer() {
-  mv -f -T -- "$1" "$2" 2>"$prive/mv.txt"
+  sans_signaux mv -f -T -- "$1" "$2" 2>"$prive/mv.txt"
 }
 pas_renomme() {
   echec "cannot rename the new pictures into $dossier ($(tail -n 1 <"$prive/mv.txt")); no picture changed"
 }
 ancienne=
 if [ -e "$dossier_abs/${images[0]}" ]; then
-  ln -- "$dossier_abs/${images[0]}" "$cote/ancienne.png" 2>/dev/null ||
-    cp -p -- "$dossier_abs/${images[0]}" "$cote/ancienne.png" 2>/dev/null ||
+  sans_signaux ln -- "$dossier_abs/${images[0]}" "$cote/ancienne.png" 2>/dev/null ||
+    sans_signaux cp -p -- "$dossier_abs/${images[0]}" "$cote/ancienne.png" 2>/dev/null ||
     echec "cannot keep a copy of $dossier/${images[0]}; no picture changed"
   ancienne=$cote/ancienne.png
 fi
@@ -266,15 +279,23 @@ tenir
 renommer "$cote/${images[0]}" "$dossier_abs/${images[0]}" || pas_renomme
 if ! renommer "$cote/${images[1]}" "$dossier_abs/${images[1]}"; then
   if [ -n "$ancienne" ]; then
-    mv -f -T -- "$ancienne" "$dossier_abs/${images[0]}"
+    sans_signaux mv -f -T -- "$ancienne" "$dossier_abs/${images[0]}"
   else
-    rm -f -- "$dossier_abs/${images[0]}"
+    sans_signaux rm -f -- "$dossier_abs/${images[0]}"
   fi
   pas_renomme
 fi
 poses=1
 lacher
+# The names of the new pictures on standard output. Where it cannot take them (closed, a
+# full disk) the failure is this script's own line, with the system's reason.
+noms=
 for image in "${images[@]}"; do
   chemin=$dossier/$image
-  printf '%s\n' "${chemin//$'\n'/\\n}"
+  noms+="${chemin//$'\n'/\\n}"$'\n'
 done
+sortie_impossible() {
+  echec "cannot write the pictures' names on standard output ($1); both new pictures in place"
+}
+{ exec 4>&1; } 2>/dev/null || sortie_impossible "Bad file descriptor"
+raison=$(printf '%s' "$noms" 2>&1 >&4) || sortie_impossible "${raison##*: }"

@@ -22,10 +22,12 @@
 #include <immintrin.h>
 
 // g++ 12 takes the "undefined" vectors that some <immintrin.h> helpers start from,
-// once inlined here, for reads of uninitialised memory: a false warning, silenced for
-// this file's code only.
+// once inlined here, for reads of uninitialised memory (maybe-uninitialized, and
+// uninitialized in a thread-sanitizer build): false warnings, silenced for this file's
+// code only.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 namespace {

@@ -1,25 +1,43 @@
 // The trace file, replaced whole or not at all. The sweep is written into a new file
 // beside the one it replaces, named after it with six more characters
-// ("trace.txt.XXXXXX"), in the same folder and with the earlier file's permission bits
-// (0666 less the umask for a first trace). That file takes the name only once it is
-// complete, flushed, synced and closed; after any failure it is removed and the earlier
-// file is as it was. A name that is a symbolic link is followed to the file it names,
-// and that file is the one replaced, in its own folder (a dangling link gets its target
-// made the same way). Where no file can be made beside it (a folder the run may not
-// write in), where the earlier file may not be written or, being another user's in a
-// sticky folder, may not be renamed over, or where the name is not a regular file (a
-// device, a fifo), the trace is written in place; a fifo is opened without waiting for a
-// reader, so that one without a reader fails like any other file. While the new file
-// exists, every signal that would end the run (a hang-up, interrupt, termination, broken
-// pipe, alarm, user signal, real-time signal, a fault...) first removes it and then ends
-// the run as that signal would have; only a kill that cannot be caught, or a crash that
-// leaves no stack to run on, leaves it behind.
+// ("trace.txt.XXXXXX"), in the same folder, with the earlier file's owner, group,
+// permission bits and access ACL (0666 less the umask for a first trace). That file
+// takes the name only once it is complete, flushed, synced and closed; after any
+// failure it is removed and the earlier file is as it was. A name that is a symbolic
+// link is followed to the file it names, and that file is the one replaced, in its own
+// folder (a dangling link gets its target made the same way); a link in a sticky folder
+// open to all is followed only as the system itself would (its owner's, or the
+// folder owner's). Where no file can be made beside it for want of the right (a folder
+// the run may not write in, an owner it may not give), where the earlier file may not
+// be written or, being another user's in a sticky folder, may not be renamed over, or
+// where the name is not a regular file (a device, a fifo, a stream of /dev/stdout), the
+// trace is written in place; a fifo is opened without waiting for a reader, so that one
+// without a reader fails like any other file, and one whose reader leaves fails the
+// trace, not the run. Any other failure to make the new file (no space, no quota, a
+// name too long) fails the trace, the earlier file untouched. A name that reaches the
+// run's own standard output is not written at all. While the new file exists, every
+// signal that would end the run (a hang-up, interrupt, termination, broken pipe, alarm,
+// user signal, real-time signal, a fault...) first removes it and then ends the run as
+// that signal would have; only a kill that cannot be caught (SIGKILL, glibc's own
+// signals 32 and 33), or a crash that leaves no stack to run on, leaves it behind.
 #ifndef RAPPORT_FICHIER_TRACE_H
 #define RAPPORT_FICHIER_TRACE_H
 
 #include "rapport/ecriture.h"
 
 #include <climits>
+#include <cstring>
+
+// terminer()'s answer where the name reaches the run's own standard output (the same
+// file, fifo or socket, by any name or link), which the trace would replace or mix
+// into: nothing is written. Not an errno.
+constexpr int TRACE_EST_LA_SORTIE = -1;
+
+// The reason for a failure that terminer() returned, in words, for a one-line message.
+inline const char *raison_trace(int erreur) {
+  return erreur == TRACE_EST_LA_SORTIE ? "the same file as standard output; nothing written"
+                                       : std::strerror(erreur);
+}
 
 // The trace's stream buffer: lines go to the system at each flush; a failure to open
 // is kept like a failure to write.
@@ -32,9 +50,12 @@ public:
   // A new file that never got its name is removed.
   ~FichierTrace() override;
 
+  // Writes what is buffered; a reader that has gone gives EPIPE, without SIGPIPE.
+  bool vider() override;
+
   // Writes what is buffered, syncs and closes the file and gives the new file its name.
-  // Returns 0, or the errno of the first failure to open, write, sync, close or rename,
-  // after which a new file is gone and the earlier one untouched.
+  // Returns 0, or the errno of the first failure to open, write, sync, close or rename
+  // (or TRACE_EST_LA_SORTIE), after which a new file is gone and the earlier one untouched.
   int terminer();
 
 private:

@@ -95,7 +95,7 @@ static std::vector<const char *> commande_de(const Lancement &l) {
 // test has threads.
 [[noreturn]] static void lancer(const std::string &dossier, const Lancement &l,
                                 const std::string &sortie, const std::string &erreurs,
-                                const char *const commande[]) {
+                                const char *const commande[], char *const environnement[]) {
   const int fd_entree =
       l.descripteur_entree >= 0 ? l.descripteur_entree : open(l.entree.c_str(), O_RDONLY);
   const int fd_sortie = l.descripteur_sortie >= 0
@@ -112,7 +112,7 @@ static std::vector<const char *> commande_de(const Lancement &l) {
     _exit(127);
   if (l.utilisateur >= 0 && !devenir(l.utilisateur))
     _exit(127);
-  execv(commande[0], const_cast<char *const *>(commande));
+  execve(commande[0], const_cast<char *const *>(commande), environnement);
   _exit(127);
 }
 
@@ -213,10 +213,19 @@ Resultat executer(const DossierTemporaire &dossier, const Lancement &lancement) 
     lecture = std::async(std::launch::async, lire_lentement, tube[0]);
   }
 
+  // The run's command and environment, made before the fork: the child may not allocate.
   const std::vector<const char *> commande = commande_de(l);
+  std::vector<char *> environnement;
+  for (char **v = environ; *v != nullptr; v++)
+    environnement.push_back(*v);
+  for (const std::string &v : l.environnement)
+    environnement.push_back(const_cast<char *>(v.c_str()));
+  environnement.push_back(nullptr);
+
   const pid_t pid = fork();
   if (pid == 0)
-    lancer(dossier.racine(), l, capturer ? capture : l.sortie, erreurs, commande.data());
+    lancer(dossier.racine(), l, capturer ? capture : l.sortie, erreurs, commande.data(),
+           environnement.data());
   // The child holds its own copies: the reader sees the end of the pipe when it ends.
   if (esclave >= 0)
     close(esclave);

@@ -40,6 +40,7 @@ struct Lancement {
   int masque = -1;                   // umask of the run; -1: inherited
   int utilisateur = -1;              // user and group id to run as (a root test); -1: its own
   int delai = 300;                   // seconds after which the run counts as hung and is killed
+  std::vector<std::string> environnement; // "NAME=value" added to the inherited environment
 };
 
 struct Resultat {

@@ -108,6 +108,16 @@ dessiner "shell code in the names, after --" -- "inj/x';touch PWNED;'.log" \
 dessiner "a leading - without --, apostrophes, a line break" "-run.log" "l'essai/trace.txt" \
   "$(printf "l'essai/out\nligne")"
 
+# Under a decimal-comma locale the numbers are still read and written in the C one.
+for langue in fr_FR.UTF-8 de_DE.UTF-8; do
+  if locale -a 2>/dev/null | grep -q -i -x "${langue%.UTF-8}.utf-\?8"; then
+    mkdir "langue_$langue"
+    LC_ALL=$langue LANG=$langue dessiner "the locale $langue" run.log trace.txt "langue_$langue"
+  else
+    echo "the locale $langue is not installed here: not checked"
+  fi
+done
+
 # A small log and trace that agree (attempt 1 only), for the cases that do
 # not draw for real.
 fin=$(grep -n -m 1 '^fin$' run.log | cut -d: -f1)
@@ -296,21 +306,24 @@ done
 
 # A signal late in the drawing, sent by a stand-in for ln, mv or rm at its n-th call:
 # keeping a link to the earlier first picture, each rename, each removal of the final
-# clean-up. What tracer.sh says must be what it leaves, and it leaves nothing else.
+# clean-up; to tracer.sh, or to its whole process group as Ctrl-C at a terminal sends it
+# (tracer.sh then leads a group of its own), which the command must outlive. What
+# tracer.sh says must be what it leaves, and it leaves nothing else.
 mkdir tardif
 cat >tardif/commande <<'TARDIF'
 #!/usr/bin/env bash
 nom=${0##*/}
 n=$(($(cat "$TARDIF_COMPTE.$nom" 2>/dev/null || echo 0) + 1))
 echo "$n" >"$TARDIF_COMPTE.$nom"
-[ "$TARDIF" != "$nom:$n" ] || kill -s TERM "$PPID"
+[ "$TARDIF" != "$nom:$n" ] || kill -s "$TARDIF_SIGNAL" "${TARDIF_GROUPE:-$PPID}"
 PATH=$TARDIF_PATH exec "$nom" "$@"
 TARDIF
 chmod +x tardif/commande
 for nom in ln mv rm; do ln -s commande "tardif/$nom"; done
 export TARDIF_COMPTE=$travail/tardif_compte TARDIF_PATH=$PATH
-# when | status | message | pictures: anciennes (the earlier ones) or nouvelles (both new)
-while IFS='|' read -r quand attendu message images; do
+# when | signal | to (tracer or groupe) | status | message | pictures: anciennes (the
+# earlier ones) or nouvelles (both new)
+while IFS='|' read -r quand signal vers attendu message images; do
   n=$((n + 1))
   dossier=cas$n
   mkdir "$dossier"
@@ -318,35 +331,76 @@ while IFS='|' read -r quand attendu message images; do
   avant=$(etat "$dossier")
   rm -f "$TARDIF_COMPTE".*
   statut=0
-  PATH=$travail/tardif:$PATH TARDIF=$quand TMPDIR=$tmp_tracer \
-    "$tracer" petit.log petite_trace.txt "$dossier" >sortie.txt 2>erreurs.txt || statut=$?
-  [ "$statut" -eq "$attendu" ] || echouer "SIGTERM at $quand: status $statut, not $attendu"
-  [ "$(cat erreurs.txt)" = "$message" ] || echouer "SIGTERM at $quand: message: $(cat erreurs.txt)"
+  lancer=("$tracer")
+  groupe=
+  if [ "$vers" = groupe ]; then
+    lancer=(setsid -w "$tracer")
+    groupe=0
+  fi
+  quand="$quand ($signal to $vers)"
+  PATH=$travail/tardif:$PATH TARDIF=${quand%% *} TARDIF_SIGNAL=$signal TARDIF_GROUPE=$groupe \
+    TMPDIR=$tmp_tracer "${lancer[@]}" petit.log petite_trace.txt "$dossier" >sortie.txt 2>erreurs.txt ||
+    statut=$?
+  [ "$statut" -eq "$attendu" ] || echouer "signal at $quand: status $statut, not $attendu"
+  [ "$(cat erreurs.txt)" = "$message" ] || echouer "signal at $quand: message: $(cat erreurs.txt)"
   if [ "$images" = anciennes ]; then
-    [ "$(etat "$dossier")" = "$avant" ] || echouer "SIGTERM at $quand: $dossier changed: $(contenu "$dossier")"
-    [ ! -s sortie.txt ] || echouer "SIGTERM at $quand: named pictures: $(cat sortie.txt)"
+    [ "$(etat "$dossier")" = "$avant" ] || echouer "signal at $quand: $dossier changed: $(contenu "$dossier")"
+    [ ! -s sortie.txt ] || echouer "signal at $quand: named pictures: $(cat sortie.txt)"
   else
     for image in apprentissage ajustement; do
-      ! cmp -s "bonnes/$image.png" "$dossier/$image.png" || echouer "SIGTERM at $quand: $image.png not new"
-      [ -n "$(taille_png "$dossier/$image.png")" ] || echouer "SIGTERM at $quand: $image.png is no PNG"
+      ! cmp -s "bonnes/$image.png" "$dossier/$image.png" || echouer "signal at $quand: $image.png not new"
+      [ -n "$(taille_png "$dossier/$image.png")" ] || echouer "signal at $quand: $image.png is no PNG"
     done
     [ "$(contenu "$dossier")" = "ajustement.png apprentissage.png " ] ||
-      echouer "SIGTERM at $quand: left $(contenu "$dossier")"
+      echouer "signal at $quand: left $(contenu "$dossier")"
     if [ "$statut" -eq 0 ]; then
       [ "$(cat sortie.txt)" = "$(printf '%s\n' "$dossier/apprentissage.png" "$dossier/ajustement.png")" ] ||
-        echouer "SIGTERM at $quand: did not name the pictures: $(cat sortie.txt)"
+        echouer "signal at $quand: did not name the pictures: $(cat sortie.txt)"
     fi
   fi
-  tmp_vide "SIGTERM at $quand"
-  echo "SIGTERM at $quand: status $statut: $(cat erreurs.txt)"
+  tmp_vide "signal at $quand"
+  echo "signal at $quand: status $statut: $(cat erreurs.txt)"
 done <<CAS
-ln:1|143|tracer.sh: stopped by SIGTERM; no picture changed|anciennes
-mv:1|143|tracer.sh: stopped by SIGTERM, both new pictures in place|nouvelles
-mv:2|143|tracer.sh: stopped by SIGTERM, both new pictures in place|nouvelles
-rm:1|0||nouvelles
-rm:2|0||nouvelles
+ln:1|TERM|tracer|143|tracer.sh: stopped by SIGTERM; no picture changed|anciennes
+mv:1|TERM|tracer|143|tracer.sh: stopped by SIGTERM, both new pictures in place|nouvelles
+mv:2|TERM|tracer|143|tracer.sh: stopped by SIGTERM, both new pictures in place|nouvelles
+rm:1|TERM|tracer|0||nouvelles
+rm:2|TERM|tracer|0||nouvelles
+ln:1|INT|groupe|130|tracer.sh: stopped by SIGINT; no picture changed|anciennes
+mv:1|INT|groupe|130|tracer.sh: stopped by SIGINT, both new pictures in place|nouvelles
+mv:2|INT|groupe|130|tracer.sh: stopped by SIGINT, both new pictures in place|nouvelles
+mv:1|TERM|groupe|143|tracer.sh: stopped by SIGTERM, both new pictures in place|nouvelles
+mv:2|HUP|groupe|129|tracer.sh: stopped by SIGHUP, both new pictures in place|nouvelles
 CAS
 rm -f "$TARDIF_COMPTE".*
+
+# Standard output closed or full when the pictures are named, both being in place: the
+# script's own line with the system's reason, and the new pictures stay.
+while IFS='|' read -r nom raison; do
+  n=$((n + 1))
+  dossier=cas$n
+  mkdir "$dossier"
+  cp -p bonnes/*.png "$dossier"
+  statut=0
+  (
+    if [ "$nom" = closed ]; then exec >&-; else exec >/dev/full; fi
+    TMPDIR=$tmp_tracer exec "$tracer" petit.log petite_trace.txt "$dossier"
+  ) 2>erreurs.txt || statut=$?
+  [ "$statut" -eq 1 ] || echouer "standard output $nom: status $statut"
+  [ "$(cat erreurs.txt)" = "tracer.sh: cannot write the pictures' names on standard output ($raison); both new pictures in place" ] ||
+    echouer "standard output $nom: message: $(cat erreurs.txt)"
+  for image in apprentissage ajustement; do
+    ! cmp -s "bonnes/$image.png" "$dossier/$image.png" || echouer "standard output $nom: $image.png not new"
+    [ -n "$(taille_png "$dossier/$image.png")" ] || echouer "standard output $nom: $image.png is no PNG"
+  done
+  [ "$(contenu "$dossier")" = "ajustement.png apprentissage.png " ] ||
+    echouer "standard output $nom: left $(contenu "$dossier")"
+  tmp_vide "standard output $nom"
+  echo "standard output $nom: status $statut: $(cat erreurs.txt)"
+done <<CAS
+closed|Bad file descriptor
+full|No space left on device
+CAS
 
 # A disk that fills up, where one can be mounted (a small tmpfs, as root): the folder of the
 # pictures, which holds the earlier ones and little room more, and TMPDIR.

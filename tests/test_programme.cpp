@@ -39,6 +39,20 @@ constexpr bool SOUS_ASAN = false;
 constexpr bool SOUS_ASAN = false;
 #endif
 
+// Built with the thread sanitizer, whose allocator, like the address sanitizer's, must
+// be the first library loaded.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool SOUS_TSAN = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool SOUS_TSAN = true;
+#else
+constexpr bool SOUS_TSAN = false;
+#endif
+#else
+constexpr bool SOUS_TSAN = false;
+#endif
+
 // A number in a stream's default format: general notation, 6 significant digits.
 static std::string format_par_defaut(double v) {
   std::ostringstream s;
@@ -74,6 +88,7 @@ static std::vector<double> abscisses() {
 //   64 KiB stack limit, each over an earlier trace.txt;
 // - standard output a non-blocking pipe read slowly; standard input a terminal;
 // - standard output a socket that shows each write;
+// - standard output trace.txt itself (`cosinus > trace.txt`);
 class ExecutionComplete : public ::testing::Test {
 protected:
   static constexpr unsigned RUNS_A_LA_FOIS = 4;
@@ -91,7 +106,7 @@ protected:
     for (std::unique_ptr<DossierTemporaire> *d :
          {&normal, &trace_dossier, &trace_plein, &trace_fifo, &sortie_pleine, &lien, &lien_pendant,
           &limite, &lecture_seule, &protege, &collant, &non_bloquant, &terminal, &par_paquets,
-          &memoire[0], &memoire[1], &pile})
+          &memoire[0], &memoire[1], &pile, &sortie_trace})
       *d = std::make_unique<DossierTemporaire>();
     ecritures = std::make_unique<EcrituresObservees>();
     for (int n = 0; n < 500; n++)
@@ -154,6 +169,9 @@ protected:
         [=] { r_non_bloquant = executer(*non_bloquant, tube); },
         [=] { r_pile = executer(*pile, petite_pile); },
         [] {
+          r_sortie_trace = executer(*sortie_trace, "/dev/null", sortie_trace->chemin("trace.txt"));
+        },
+        [] {
           const auto debut = std::chrono::steady_clock::now();
           r_par_paquets = executer_vers(*par_paquets, ecritures->descripteur());
           duree_par_paquets = std::chrono::steady_clock::now() - debut;
@@ -164,7 +182,7 @@ protected:
     }
     if (collant_ok)
       taches.push_back([=] { r_collant = executer(*collant, personne); });
-    if (!SOUS_ASAN)
+    if (!SOUS_ASAN && !SOUS_TSAN)
       for (int n = 0; n < 2; n++)
         taches.push_back([=] { r_memoire[n] = executer(*memoire[n], peu_de_memoire[n]); });
     terminal_ok = terminal_possible();
@@ -190,12 +208,12 @@ protected:
 
   static inline std::unique_ptr<DossierTemporaire> normal, trace_dossier, trace_plein, trace_fifo,
       sortie_pleine, lien, lien_pendant, limite, lecture_seule, protege, collant, non_bloquant,
-      terminal, par_paquets, memoire[2], pile;
+      terminal, par_paquets, memoire[2], pile, sortie_trace;
   static inline std::unique_ptr<EcrituresObservees> ecritures;
   static inline std::chrono::steady_clock::duration duree_par_paquets{};
   static inline Resultat r_normal, r_trace_dossier, r_trace_plein, r_trace_fifo, r_sortie_pleine,
       r_lien, r_lien_pendant, r_limite, r_lecture_seule, r_protege, r_collant, r_non_bloquant,
-      r_terminal, r_par_paquets, r_memoire[2], r_pile;
+      r_terminal, r_par_paquets, r_memoire[2], r_pile, r_sortie_trace;
   static inline bool sans_privilege = false, collant_ok = false, terminal_ok = false;
   static inline std::string ancien, trace_normale;
   static inline std::vector<std::string> console, trace;
@@ -204,7 +222,7 @@ protected:
     for (std::unique_ptr<DossierTemporaire> *d :
          {&normal, &trace_dossier, &trace_plein, &trace_fifo, &sortie_pleine, &lien, &lien_pendant,
           &limite, &lecture_seule, &protege, &collant, &non_bloquant, &terminal, &par_paquets,
-          &memoire[0], &memoire[1], &pile})
+          &memoire[0], &memoire[1], &pile, &sortie_trace})
       d->reset();
     ecritures.reset();
   }
@@ -462,8 +480,8 @@ TEST_F(ExecutionComplete, DossierCollantTraceDUnAutreEcriteSurPlace) {
 // Short of memory for the threaded training, the run goes on with the same bytes, or
 // fails in one line with the earlier trace.txt kept; it never aborts.
 TEST_F(ExecutionComplete, MemoireLimiteeMemesOctetsOuUneLigne) {
-  if (SOUS_ASAN)
-    GTEST_SKIP() << "the address sanitizer reserves far more address space than any limit here";
+  if (SOUS_ASAN || SOUS_TSAN)
+    GTEST_SKIP() << "a sanitizer reserves far more address space than any limit here";
   for (int n = 0; n < 2; n++) {
     const Resultat &r = r_memoire[n];
     SCOPED_TRACE("address space limited to " + std::to_string(MEMOIRE[n] / 1024) + " KiB");
@@ -490,6 +508,17 @@ TEST_F(ExecutionComplete, PetitePileMemesOctets) {
   EXPECT_EQ(r_pile.erreurs, "");
   EXPECT_TRUE(r_pile.sortie == r_normal.sortie);
   EXPECT_TRUE(lire_fichier(pile->chemin("trace.txt")) == trace_normale);
+}
+
+// `cosinus > trace.txt`: the trace would replace the console's lines; it is not written,
+// and the console output is whole.
+TEST_F(ExecutionComplete, TraceQuiEstLaSortieStandardNonEcrite) {
+  EXPECT_EQ(r_sortie_trace.statut, 1);
+  EXPECT_EQ(lignes(r_sortie_trace.erreurs),
+            std::vector<std::string>{
+                "cosinus: trace.txt: the same file as standard output; nothing written"});
+  EXPECT_TRUE(lire_fichier(sortie_trace->chemin("trace.txt")) == r_normal.sortie);
+  EXPECT_EQ(entrees(sortie_trace->racine()), std::vector<std::string>{"trace.txt"});
 }
 
 // Standard output a pipe left non-blocking, full again and again: the program waits.
@@ -529,6 +558,62 @@ TEST_F(ExecutionComplete, HorsTerminalLaSortieVaParGrandsBlocs) {
   EXPECT_LE(ecritures->messages().size(), au_plus)
       << "for " << console.size() << " lines in " << periodes << " periods";
 }
+
+#if defined(ALLOCATION_EN_ECHEC) && !defined(EMULATEUR)
+// Each allocation of a run failing in turn, then all of them, as a run short of memory
+// meets them (a library loaded first makes them fail): the run goes on with the same
+// bytes, or fails in one line with the earlier trace.txt kept; it never aborts.
+TEST(AllocationsEnEchec, MemesOctetsOuUneLigne) {
+  if (SOUS_ASAN || SOUS_TSAN)
+    GTEST_SKIP() << "a sanitizer's allocator must be loaded first: no allocation can be made "
+                    "to fail before it";
+  const std::string ancien = "an earlier run's trace\n";
+  auto lancement = [](const std::string &consigne) {
+    Lancement l;
+    l.environnement = {"LD_PRELOAD=" ALLOCATION_EN_ECHEC,
+                       "COSINUS_ALLOCATION_EN_ECHEC=" + consigne};
+    return l;
+  };
+  // A run that fails none: the bytes to compare with, and the count of its allocations.
+  DossierTemporaire sans_echec;
+  const Resultat reference = executer(sans_echec, lancement("0"));
+  ASSERT_EQ(reference.statut, 0) << reference.erreurs;
+  ASSERT_EQ(reference.erreurs.rfind("allocations: ", 0), 0u) << reference.erreurs;
+  const int nombre = std::stoi(reference.erreurs.substr(13));
+  ASSERT_GT(nombre, 0);
+  const std::string trace_reference = lire_fichier(sans_echec.chemin("trace.txt"));
+
+  std::vector<std::string> consignes;
+  for (int n = 1; n <= nombre; n++)
+    consignes.push_back(std::to_string(n));
+  consignes.push_back("1+");
+  std::vector<std::unique_ptr<DossierTemporaire>> dossiers;
+  std::vector<Resultat> resultats(consignes.size());
+  std::vector<std::function<void()>> taches;
+  for (size_t c = 0; c < consignes.size(); c++) {
+    dossiers.push_back(std::make_unique<DossierTemporaire>());
+    ecrire_fichier(dossiers[c]->chemin("trace.txt"), ancien);
+    taches.push_back([&, c] { resultats[c] = executer(*dossiers[c], lancement(consignes[c])); });
+  }
+  en_parallele(taches, 4);
+  for (size_t c = 0; c < consignes.size(); c++) {
+    const Resultat &r = resultats[c];
+    SCOPED_TRACE("allocation " + consignes[c] + " failing, of " + std::to_string(nombre));
+    ASSERT_EQ(r.signal, 0) << "ended by signal " << r.signal << ": " << r.erreurs;
+    if (r.statut == 0) {
+      EXPECT_EQ(r.erreurs, "");
+      EXPECT_TRUE(r.sortie == reference.sortie);
+      EXPECT_TRUE(lire_fichier(dossiers[c]->chemin("trace.txt")) == trace_reference);
+    } else {
+      EXPECT_EQ(r.statut, 1);
+      ASSERT_EQ(lignes(r.erreurs).size(), 1u) << r.erreurs;
+      EXPECT_EQ(r.erreurs.rfind("cosinus: ", 0), 0u) << r.erreurs;
+      EXPECT_EQ(lire_fichier(dossiers[c]->chemin("trace.txt")), ancien);
+    }
+    EXPECT_EQ(entrees(dossiers[c]->racine()), std::vector<std::string>{"trace.txt"});
+  }
+}
+#endif
 
 // Digests of a full run's console output and trace.txt. The digits follow from the C
 // library's rand and exp; glibc on x86-64 has two builds of exp that round some

@@ -1,0 +1,104 @@
+// For the program tests only, loaded into a run with LD_PRELOAD: makes the C library's
+// allocations fail, as a run short of memory meets them. COSINUS_ALLOCATION_EN_ECHEC
+// says which: "N" the Nth allocation only, "N+" the Nth and every later one, "0" none,
+// the run then writing "allocations: K" on standard error as it ends, K the number it
+// made. Every way to allocate goes through here: malloc, calloc, realloc and the aligned
+// ones (operator new, aligned or not, calls them). glibc only: the real allocator is
+// reached by its own names.
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+extern "C" {
+void *__libc_malloc(size_t taille);
+void *__libc_calloc(size_t nombre, size_t taille);
+void *__libc_realloc(void *bloc, size_t taille);
+void *__libc_memalign(size_t alignement, size_t taille);
+}
+
+namespace {
+
+std::atomic<long> faites{0};
+
+struct Consigne {
+  long rang = 0;          // the allocation that fails first, from 1; 0: none
+  bool suivantes = false; // the later ones fail too
+};
+
+// Read at the first allocation, without allocating.
+const Consigne &consigne() {
+  static const Consigne c = [] {
+    Consigne lue;
+    if (const char *texte = std::getenv("COSINUS_ALLOCATION_EN_ECHEC")) {
+      char *fin = nullptr;
+      lue.rang = std::strtol(texte, &fin, 10);
+      lue.suivantes = *fin == '+';
+    }
+    return lue;
+  }();
+  return c;
+}
+
+// Counts one allocation; true where it is to fail, with errno as the allocator sets it.
+bool echoue() {
+  const long rang = ++faites;
+  const Consigne &c = consigne();
+  const bool echec = c.rang > 0 && (rang == c.rang || (c.suivantes && rang > c.rang));
+  if (echec)
+    errno = ENOMEM;
+  return echec;
+}
+
+// The count, at the end of a run that fails nothing.
+struct Bilan {
+  ~Bilan() {
+    if (consigne().rang == 0) {
+      char ligne[64];
+      const int n = std::snprintf(ligne, sizeof ligne, "allocations: %ld\n", faites.load());
+      if (write(STDERR_FILENO, ligne, static_cast<size_t>(n)) < 0)
+        _exit(125);
+    }
+  }
+} bilan;
+
+} // namespace
+
+extern "C" {
+
+void *malloc(size_t taille) {
+  return echoue() ? nullptr : __libc_malloc(taille);
+}
+
+void *calloc(size_t nombre, size_t taille) {
+  return echoue() ? nullptr : __libc_calloc(nombre, taille);
+}
+
+void *realloc(void *bloc, size_t taille) {
+  return echoue() ? nullptr : __libc_realloc(bloc, taille);
+}
+
+void *memalign(size_t alignement, size_t taille) {
+  return echoue() ? nullptr : __libc_memalign(alignement, taille);
+}
+
+void *aligned_alloc(size_t alignement, size_t taille) {
+  return memalign(alignement, taille);
+}
+
+int posix_memalign(void **bloc, size_t alignement, size_t taille) {
+  void *p = memalign(alignement, taille);
+  if (p == nullptr)
+    return ENOMEM;
+  *bloc = p;
+  return 0;
+}
+
+void *valloc(size_t taille) {
+  return memalign(static_cast<size_t>(sysconf(_SC_PAGESIZE)), taille);
+}
+
+} // extern "C"
