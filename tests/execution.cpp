@@ -95,7 +95,8 @@ static std::vector<const char *> commande_de(const Lancement &l) {
 // test has threads.
 [[noreturn]] static void lancer(const std::string &dossier, const Lancement &l,
                                 const std::string &sortie, const std::string &erreurs,
-                                const char *const commande[], char *const environnement[]) {
+                                const char *const commande[],
+                                char *const environnement[] = environ) {
   const int fd_entree =
       l.descripteur_entree >= 0 ? l.descripteur_entree : open(l.entree.c_str(), O_RDONLY);
   const int fd_sortie = l.descripteur_sortie >= 0
