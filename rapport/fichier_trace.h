@@ -13,7 +13,9 @@
 // exists, every signal that would end the run (a hang-up, interrupt, termination, broken
 // pipe, alarm, user signal, real-time signal, a fault...) first removes it and then ends
 // the run as that signal would have; only a kill that cannot be caught, or a crash that
-// leaves no stack to run on, leaves it behind.
+// leaves no stack to run on, leaves it behind. On Windows (fichier_trace_windows.cpp) the
+// same promise: names are taken as they are, a read-only file is a failure, and a console
+// Ctrl handler (Ctrl-C, Ctrl-Break, a closed window) removes the new file instead.
 #ifndef RAPPORT_FICHIER_TRACE_H
 #define RAPPORT_FICHIER_TRACE_H
 

@@ -1,0 +1,21 @@
+#include "rapport/ecriture.h"
+
+#include <cerrno>
+#include <climits>
+#include <io.h>
+
+// Windows has no non-blocking descriptors: a write to a full pipe waits by itself, so
+// only a short write or an interruption is taken again.
+int ecrire_tout(int descripteur, const char *debut, const char *fin) {
+  while (debut < fin) {
+    const long long reste = fin - debut;
+    const unsigned int morceau = reste > INT_MAX ? INT_MAX : static_cast<unsigned int>(reste);
+    const int ecrits = _write(descripteur, debut, morceau);
+    if (ecrits >= 0) {
+      debut += ecrits;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
