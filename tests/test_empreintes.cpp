@@ -130,9 +130,10 @@ static const Empreintes *empreintes_de_la_plateforme() {
   return nullptr;
 }
 
-// One plain run in a folder of its own, its console output and trace.txt held to the
-// recorded digests of this platform's rand and exp: under an emulator (a cross build)
-// the whole check is this one run, minutes long there.
+// One plain run in a folder of its own over a longer trace.txt of an earlier run, its
+// console output and trace.txt held to the recorded digests of this platform's rand and
+// exp: under an emulator (a cross build) the whole check is this one run, minutes long
+// there. Lines end with LF alone on every system, Windows included.
 TEST(OctetsConnus, MemesOctetsQueLaVersionDeReference) {
   const Empreintes *attendues = empreintes_de_la_plateforme();
   if (attendues == nullptr)
@@ -141,12 +142,16 @@ TEST(OctetsConnus, MemesOctetsQueLaVersionDeReference) {
                     "or exp is none of them, so its run prints other digits";
   SCOPED_TRACE(attendues->build_exp);
   DossierTemporaire dossier;
+  ecrire_fichier(dossier.chemin("trace.txt"), std::string(20000, '#') + "\n");
   Lancement l;
   l.delai = 1800;
   const Resultat r = executer(dossier, l);
   ASSERT_EQ(r.statut, 0) << r.erreurs;
+  const std::string trace = lire_fichier(dossier.chemin("trace.txt"));
+  EXPECT_EQ(r.sortie.find('\r'), std::string::npos) << "a CR on standard output";
+  EXPECT_EQ(trace.find('\r'), std::string::npos) << "a CR in trace.txt";
   EXPECT_EQ(sha256(r.sortie), attendues->console);
-  EXPECT_EQ(sha256(lire_fichier(dossier.chemin("trace.txt"))), attendues->trace);
+  EXPECT_EQ(sha256(trace), attendues->trace);
 }
 
 // A full run's digests under each choice of kernels this machine can make: the AVX-512
