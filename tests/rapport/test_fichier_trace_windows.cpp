@@ -177,7 +177,8 @@ TEST_F(FichierTraceWindows, CtrlCPendantLEcritureRetireLeNouveauFichier) {
   EXPECT_EQ(noms(), std::vector<std::string>{"trace.txt"});
 }
 
-// A pipe read late: every byte arrives, in order; a descriptor that is not open fails.
+// A pipe read late: every byte arrives, in order. A pipe whose reader has gone and a
+// descriptor that is not open fail with their reasons.
 TEST(EcrireToutWindows, ToutArriveEtUneVraieErreurEstRendue) {
   int tube[2];
   ASSERT_EQ(_pipe(tube, 4096, _O_BINARY), 0);
@@ -197,5 +198,9 @@ TEST(EcrireToutWindows, ToutArriveEtUneVraieErreurEstRendue) {
   _close(tube[0]);
   EXPECT_TRUE(lu == donnees) << lu.size() << " bytes of " << donnees.size();
   const char texte[] = "line\n";
+  ASSERT_EQ(_pipe(tube, 4096, _O_BINARY), 0);
+  _close(tube[0]);
+  EXPECT_EQ(ecrire_tout(tube[1], texte, texte + 5), EPIPE);
+  _close(tube[1]);
   EXPECT_EQ(ecrire_tout(-1, texte, texte + 5), EBADF);
 }
