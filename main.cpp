@@ -7,11 +7,11 @@
 #include "rapport/affiche_poids.h"
 #include "rapport/console.h"
 #include "rapport/fichier_trace.h"
+#include "rapport/plateforme.h"
 #include "reseau/propagation.h"
 #include "reseau/reseau.h"
 
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <iomanip>
 #include <iostream>
@@ -22,10 +22,6 @@
 static void ecrire_point(std::ostream &flux, double x, double estimation, double reference) {
   flux << x << "      " << estimation << " / " << reference << "      " << std::endl;
 }
-
-// Shown on standard error, only where standard input is a terminal, before the final read.
-static const char INVITE_FINALE[] =
-    "cosinus: type a number and press Enter, or press Ctrl-D, to end";
 
 // The test sweep of the kept network: 90 abscissas from 0.1 by repeated addition of
 // 0.1 while below 9.0, to the console (fixed, 4 decimals) and to trace.txt (stream
@@ -66,9 +62,9 @@ static int balayage_test(Reseau *Un_Reseau, double best_erreur) {
 }
 
 int main(int argc, char *argv[]) {
-  // A file-size limit then fails the write with EFBIG, reported like any other failure,
-  // instead of killing the run.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // A file-size limit then fails a write, reported like any other failure, instead of
+  // killing the run; every line ends with LF alone.
+  preparer_sorties();
   const int statut_commande = traiter_arguments(argc, argv);
   if (statut_commande != ENTRAINER) {
     return statut_commande;
@@ -103,7 +99,7 @@ int main(int argc, char *argv[]) {
     statut = 1;
   }
 
-  if (isatty(STDIN_FILENO)) {
+  if (est_un_terminal(STDIN_FILENO)) {
     std::cerr << INVITE_FINALE << std::endl;
   }
   int i;

@@ -16,6 +16,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -35,11 +38,29 @@ struct Travail {
 // Storage for the attempts' state from the C library, which says no with a null
 // pointer. libstdc++'s nothrow new of an over-aligned type (SuiviEssais, EssaisVoies8)
 // throws and catches inside, and where no exception object can be had either (memory
-// short from the start) it ends the run in std::terminate.
+// short from the start) it ends the run in std::terminate. Windows' C library has no
+// posix_memalign: its aligned blocks come from _aligned_malloc and go to _aligned_free.
+static void *bloc_aligne(std::size_t alignement, std::size_t taille) {
+#if defined(_WIN32)
+  return _aligned_malloc(taille, alignement);
+#else
+  void *place = nullptr;
+  return posix_memalign(&place, alignement, taille) == 0 ? place : nullptr;
+#endif
+}
+
+static void liberer_bloc(void *place) {
+#if defined(_WIN32)
+  _aligned_free(place);
+#else
+  std::free(place);
+#endif
+}
+
 template <typename T> struct Liberer {
   void operator()(T *p) const {
     p->~T();
-    std::free(p);
+    liberer_bloc(p);
   }
 };
 
@@ -47,8 +68,8 @@ template <typename T> using Bloc = std::unique_ptr<T, Liberer<T>>;
 
 // A new T, or null where the memory cannot be had.
 template <typename T> Bloc<T> allouer() {
-  void *place = nullptr;
-  if (posix_memalign(&place, std::max(alignof(T), sizeof(void *)), sizeof(T)) != 0) {
+  void *place = bloc_aligne(std::max(alignof(T), sizeof(void *)), sizeof(T));
+  if (place == nullptr) {
     return nullptr;
   }
   return Bloc<T>(new (place) T);

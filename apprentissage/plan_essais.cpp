@@ -3,8 +3,12 @@
 #include "noyaux/noyau_essais.h"
 
 #include <algorithm>
+#include <bitset>
 #include <sched.h>
 #include <thread>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 int cpu_disponibles() {
 #if defined(__linux__) && defined(CPU_COUNT)
@@ -14,6 +18,13 @@ int cpu_disponibles() {
   CPU_ZERO(&masque);
   if (sched_getaffinity(0, sizeof masque, &masque) == 0) {
     return std::max(1, CPU_COUNT(&masque));
+  }
+#endif
+#if defined(_WIN32)
+  // Windows: the CPUs of the process's affinity mask (start /affinity, a job object).
+  DWORD_PTR processus = 0, systeme = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &processus, &systeme) != 0 && processus != 0) {
+    return static_cast<int>(std::bitset<8 * sizeof processus>(processus).count());
   }
 #endif
   // Elsewhere the CPUs the system reports, 0 when it does not know.

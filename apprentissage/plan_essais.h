@@ -15,8 +15,8 @@ struct PlanEssais {
   bool voies8;                // groups of several attempts in the AVX-512 lanes
 };
 
-// CPUs this process may run on: its affinity mask where the system keeps one (Linux),
-// not the machine's CPUs; elsewhere the CPUs the system reports; 1 if unknown.
+// CPUs this process may run on: its affinity mask where the system keeps one (Linux,
+// Windows), not the machine's CPUs; elsewhere the CPUs the system reports; 1 if unknown.
 int cpu_disponibles();
 
 // The plan for nb_cpu CPUs, with (voies true) or without the attempt-lanes kernel of

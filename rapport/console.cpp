@@ -1,13 +1,13 @@
 #include "rapport/console.h"
 
 #include "rapport/ecriture.h"
+#include "rapport/plateforme.h"
 
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <iostream>
-#include <unistd.h>
 
 char *ecrire_entier(char *p, int n) {
   return std::to_chars(p, p + 12, n).ptr;
@@ -89,7 +89,7 @@ void vider_console() {
     console->vider();
 }
 
-TamponConsole::TamponConsole(int descripteur) : par_ligne_(isatty(descripteur) != 0) {
+TamponConsole::TamponConsole(int descripteur) : par_ligne_(est_un_terminal(descripteur)) {
   descripteur_ = descripteur;
   setp(tampon_, tampon_ + sizeof tampon_);
   if (!par_ligne_)

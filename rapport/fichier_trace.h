@@ -20,6 +20,9 @@
 // user signal, real-time signal, a fault...) first removes it and then ends the run as
 // that signal would have; only a kill that cannot be caught (SIGKILL, glibc's own
 // signals 32 and 33), or a crash that leaves no stack to run on, leaves it behind.
+// On Windows (fichier_trace_windows.cpp) the same promise: names are taken as they are, a
+// read-only file is a failure, and a console Ctrl handler (Ctrl-C, Ctrl-Break, a closed
+// window) removes the new file instead.
 #ifndef RAPPORT_FICHIER_TRACE_H
 #define RAPPORT_FICHIER_TRACE_H
 

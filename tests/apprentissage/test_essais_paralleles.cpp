@@ -166,7 +166,15 @@ void comparer(const Aboutissement &attendu, const Aboutissement &obtenu) {
   EXPECT_EQ(obtenu.best_erreur, attendu.best_erreur);
 }
 
+// Which attempts lower the best of the run follows from the platform's rand and exp:
+// with glibc's, attempts 4 and 5 each do; with msvcrt's rand and mingw-w64's exp (a
+// MinGW-w64 build for Windows), only attempts 1 and 2, the second twice after its
+// 1000th epoch (its first drop at epoch 64523, its last printed one at 85087).
+#if defined(_WIN32)
+const std::vector<Baisse> BAISSES = {{1, 1}, {1, 700}, {2, 1}, {2, 80000}};
+#else
 const std::vector<Baisse> BAISSES = {{1, 1}, {1, 700}, {4, 1}, {5, 1}};
+#endif
 
 // One reference run of the whole phase, 6 x 100000 epochs, shared by every test of
 // this suite (ctest runs the suite as one process).
@@ -196,8 +204,8 @@ protected:
 };
 
 TEST_F(EssaisComplets, LesBaissesNoteesSontCellesAttendues) {
-  // The cases below rest on these: attempts 4 and 5 each lower the best of the run,
-  // later than attempt 1's early epochs.
+  // The cases below rest on these: the third and fourth drops each lower the best of
+  // the run, later than attempt 1's early epochs, the fourth below the third.
   for (size_t b = 0; b < BAISSES.size(); b++) {
     SCOPED_TRACE(b);
     EXPECT_GE(reference->notes[b].epoque, BAISSES[b].depuis);

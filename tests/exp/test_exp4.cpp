@@ -89,6 +89,10 @@ TEST_F(Exp4Lent, MotifsDeBitsAleatoires) {
 // On a CPU with AVX2 and FMA, and glibc left to choose its build, the gate must open:
 // otherwise every exact-exp path would silently stay unused.
 TEST(Exp4Garde, OuverteSurUnProcesseurAvx2Fma) {
+#if !defined(__GLIBC__)
+  GTEST_SKIP() << "the gate takes glibc's view of the CPU and its build of exp; with another C "
+                  "library (MinGW-w64's msvcrt and exp) it stays closed";
+#endif
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
     GTEST_SKIP() << "this CPU lacks AVX2 or FMA";
   if (std::getenv("GLIBC_TUNABLES") != nullptr)

@@ -112,6 +112,10 @@ TEST(Exp8Test, AbsentDeCetteConstruction) {
 // On a CPU with AVX-512, and glibc left to choose, the gate must open: otherwise the
 // AVX-512 kernels would silently stay unused.
 TEST(Exp8Garde, OuverteSurUnProcesseurAvx512) {
+#if !defined(__GLIBC__)
+  GTEST_SKIP() << "the gate takes glibc's view of the CPU and its build of exp; with another C "
+                  "library (MinGW-w64's msvcrt and exp) it stays closed";
+#endif
   if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512dq") ||
       !__builtin_cpu_supports("avx512vl") || !__builtin_cpu_supports("avx512bw") ||
       !__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
@@ -128,6 +132,9 @@ TEST(Exp8Garde, OuverteSurUnProcesseurAvx512) {
 // Run with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F: glibc no longer counts AVX-512 as
 // usable, so the gate must close while the 4-lane exp stays open.
 TEST(Exp8GardeSansAvx512, FermeeEtExp4Ouverte) {
+#if !defined(__GLIBC__)
+  GTEST_SKIP() << "GLIBC_TUNABLES speaks to glibc only, and without glibc both gates stay closed";
+#endif
   const char *reglages = std::getenv("GLIBC_TUNABLES");
   ASSERT_TRUE(reglages != nullptr && std::strstr(reglages, "-AVX512F") != nullptr)
       << "run with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F";

@@ -1,4 +1,3 @@
-#include "ecritures.h"
 #include "rapport/console.h"
 
 #include <gtest/gtest.h>
@@ -8,20 +7,25 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <iomanip>
 #include <iostream>
 #include <limits>
 #include <memory>
-#include <poll.h>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#if !defined(_WIN32)
+#include "ecritures.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
 
 // What std::cout prints for v once the program has set its format.
 static std::string par_le_flux(double v) {
@@ -30,6 +34,12 @@ static std::string par_le_flux(double v) {
     f << std::fixed << std::setprecision(DECIMALES_CONSOLE);
     return f;
   }();
+#if defined(_WIN32)
+  // MinGW's stream drops the sign of a NaN; the console writes it as glibc's stream does,
+  // the same bytes on every system.
+  if (std::isnan(v) && std::signbit(v))
+    return "-nan";
+#endif
   flux.str("");
   flux << v;
   return flux.str();
@@ -209,6 +219,10 @@ TEST(EcrireEntier, EntiersSimples) {
     EXPECT_EQ(std::string(texte, ecrire_entier(texte, n)), std::to_string(n));
   }
 }
+
+// The console's writes, counted on a socket that keeps each write a message of its own,
+// on a pseudo-terminal and on non-blocking pipes: POSIX means, so POSIX systems only.
+#if !defined(_WIN32)
 
 // The lines "ligne <k> <texte>", k from 1 to nombre, each ended by std::endl on flux;
 // returns what they are once written.
@@ -432,3 +446,5 @@ TEST(ConsoleEnBlocs, TubeNonBloquantPleinAttenduSansPerte) {
   close(tube[0]);
   EXPECT_TRUE(recu == attendu) << recu.size() << " bytes of " << attendu.size();
 }
+
+#endif
