@@ -1,11 +1,6 @@
-#include "exp/exp4_garde.h"
+#include "exp/exp_garde.h"
 
-// exp4 exists only where the x86-64 vector files are built (CMakeLists.txt).
-#if defined(__x86_64__) && defined(COSINUS_AVX2)
-
-#include "exp/exp4_lot.h"
 #include "exp/exp4_table.h"
-#include "exp/fonctions_cpu.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,6 +8,13 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#if defined(COSINUS_HWY)
+#include "exp/exp_voies.h"
+#include "exp/fonctions_cpu.h"
+
+#include <hwy/targets.h>
+#endif
 
 #if defined(__GLIBC__)
 #include <gnu/libc-version.h>
@@ -51,6 +53,10 @@ const double ENTREES_LN2_LO[] = {
     -0x1.4f4707739c96p+8,  0x1.16415929f79d6p+6,  0x1.57822eb75e1f9p+8,
 };
 
+// An input at a midpoint of k where aarch64's exp and x86-64's FMA build differ: the last
+// bit of exp(-0x1.fe3abbf10257ap+8), ...82ee on x86-64, ...82ed on aarch64.
+const double ENTREES_MILIEUX[] = {-0x1.fe3abbf10257ap+8};
+
 // Both ends of the fast path and of the finite results, signed zeros, subnormals,
 // infinities and NaN.
 const double ENTREES_BORDS[] = {
@@ -78,6 +84,7 @@ const double ENTREES_BORDS[] = {
 };
 
 constexpr int NB_TIRAGES = 4000;
+constexpr int NB_MILIEUX = 400;
 
 // xorshift64: a sample of its own, leaving the program's rand() sequence alone.
 uint64_t suivant(uint64_t *etat) {
@@ -89,14 +96,45 @@ uint64_t suivant(uint64_t *etat) {
   return x;
 }
 
+bool table_prete() {
+  static const bool prete = construire_table_exp(&table_exp);
+  return prete;
+}
+
+// Up to nb inputs x, spread over the fast path, whose product x N/ln2 rounds to a
+// midpoint k + 1/2 exactly: the doubles next to (k + 1/2) ln2/N for which it does. There
+// x86-64's FMA build rounds the exact product (to even, or past the midpoint), aarch64's
+// the rounded one away from zero: a lane that rounds k as the other platform does fails.
+void ajouter_milieux(std::vector<double> *x, int nb) {
+  const double inv_ln2_n = table_exp.inv_ln2_n;
+  const int k_max = int(511.0 * inv_ln2_n);
+  int trouves = 0;
+  for (int k = -k_max; k <= k_max && trouves < nb; k += 2 * k_max / nb + 1) {
+    const double milieu = k + 0.5;
+    double v = milieu / inv_ln2_n;
+    for (int n = 0; n < 64; n++)
+      v = std::nextafter(v, -INFINITY);
+    for (int n = 0; n < 128 && trouves < nb; n++, v = std::nextafter(v, INFINITY)) {
+      if (v * inv_ln2_n == milieu) {
+        x->push_back(v);
+        trouves++;
+        break;
+      }
+    }
+  }
+}
+
 } // namespace
 
-// The known inputs, the edges, then uniform draws over [-750, 750], over [-40, 40]
-// (where the sigmoids of training take their exp) and raw bit patterns.
+// The known inputs, the midpoints, the edges, then uniform draws over [-750, 750], over
+// [-40, 40] (where the sigmoids of training take their exp) and raw bit patterns.
 std::vector<double> echantillon_controle_exp() {
   std::vector<double> x(std::begin(ENTREES_FMA), std::end(ENTREES_FMA));
   x.insert(x.end(), std::begin(ENTREES_C2_C3), std::end(ENTREES_C2_C3));
   x.insert(x.end(), std::begin(ENTREES_LN2_LO), std::end(ENTREES_LN2_LO));
+  x.insert(x.end(), std::begin(ENTREES_MILIEUX), std::end(ENTREES_MILIEUX));
+  if (table_prete())
+    ajouter_milieux(&x, NB_MILIEUX);
   x.insert(x.end(), std::begin(ENTREES_BORDS), std::end(ENTREES_BORDS));
   uint64_t etat = 0x9e3779b97f4a7c15u;
   for (int n = 1; n <= NB_TIRAGES; n++) {
@@ -113,11 +151,6 @@ std::vector<double> echantillon_controle_exp() {
 
 namespace {
 
-bool table_prete() {
-  static const bool prete = construire_table_exp(&table_exp);
-  return prete;
-}
-
 bool glibc_convient() {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
   // The library loaded at run time, not only the headers built against.
@@ -133,9 +166,12 @@ bool glibc_convient() {
 #endif
 }
 
+#if defined(COSINUS_HWY)
+
+#if defined(__x86_64__)
 // The features glibc's exp resolver tests, as glibc has recorded them (so a tunable
 // that masks one takes effect here as it does in libm).
-bool processeur_convient() {
+bool fma_selon_glibc() {
 #if defined(CPU_FEATURE_ACTIVE)
   return CPU_FEATURE_ACTIVE(FMA) && CPU_FEATURE_ACTIVE(AVX2);
 #else
@@ -143,42 +179,79 @@ bool processeur_convient() {
 #endif
 }
 
-} // namespace
-
-bool exp4_plateforme() {
-  return glibc_convient() && processeur_convient();
-}
-
-int exp4_ecarts_controle() {
-  if (!table_prete())
-    return -1;
-  const std::vector<double> x = echantillon_controle_exp();
-  std::vector<double> y(x.size());
-  exp4_lot(x.data(), y.data(), int(x.size()));
-  int ecarts = 0;
-  for (size_t n = 0; n < x.size(); n++) {
-    const double attendu = std::exp(x[n]);
-    if (std::memcmp(&attendu, &y[n], sizeof attendu) != 0)
-      ecarts = ecarts + 1;
-  }
-  return ecarts;
-}
-
-bool exp4_exact() {
-  // The check calls into the AVX2 code only once the CPU is known to run it.
-  static const bool exact = exp4_plateforme() && exp4_ecarts_controle() == 0;
-  return exact;
-}
-
+// Those of Highway's AVX-512 target, likewise.
+bool avx512_selon_glibc() {
+#if defined(CPU_FEATURE_ACTIVE)
+  return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512DQ) &&
+         CPU_FEATURE_ACTIVE(AVX512VL) && CPU_FEATURE_ACTIVE(AVX512BW);
 #else
-
-// No exp4 in this build: every kernel takes the platform's exp.
-bool exp4_plateforme() {
   return false;
+#endif
 }
+#endif
 
-bool exp4_exact() {
+// The Highway targets glibc does not count as usable, turned off before any dispatch;
+// then whether glibc's exp is its fused build.
+bool preparer_cibles() {
+#if defined(__x86_64__)
+  int64_t refusees = 0;
+  if (!avx512_selon_glibc())
+    refusees |= HWY_AVX3 | HWY_AVX3_DL;
+  if (!fma_selon_glibc())
+    refusees |= HWY_AVX2 | HWY_AVX3 | HWY_AVX3_DL;
+  hwy::DisableTargets(refusees);
+  return fma_selon_glibc();
+#elif defined(__aarch64__)
+  return true; // one build of exp, which fuses its products
+#else
   return false;
+#endif
 }
 
 #endif
+
+#if defined(COSINUS_HWY)
+// Inputs x[i] where y[i] is not the bits of std::exp(x[i]), of std::exp(-x[i]) with
+// oppose (the sign flipped as the negation does, NaN included).
+int ecarts(const std::vector<double> &x, const std::vector<double> &y, bool oppose) {
+  int n = 0;
+  for (size_t i = 0; i < x.size(); i++) {
+    const double attendu = std::exp(oppose ? -x[i] : x[i]);
+    if (std::memcmp(&attendu, &y[i], sizeof attendu) != 0)
+      n = n + 1;
+  }
+  return n;
+}
+#endif
+
+} // namespace
+
+bool exp_voies_plateforme() {
+#if defined(COSINUS_HWY)
+  static const bool fusionnee = preparer_cibles();
+  return glibc_convient() && fusionnee;
+#else
+  return false;
+#endif
+}
+
+int exp_voies_ecarts_controle() {
+#if defined(COSINUS_HWY)
+  if (!table_prete() || cible_exp_voies() == 0)
+    return -1;
+  const std::vector<double> x = echantillon_controle_exp();
+  std::vector<double> y(x.size());
+  exp_voies_lot(x.data(), y.data(), int(x.size()));
+  int n = ecarts(x, y, false);
+  exp_voies_oppose_lot(x.data(), y.data(), int(x.size()));
+  return n + ecarts(x, y, true);
+#else
+  return -1;
+#endif
+}
+
+bool exp_voies_exact() {
+  // The check runs the vector code only once the targets glibc refuses are off.
+  static const bool exact = exp_voies_plateforme() && exp_voies_ecarts_controle() == 0;
+  return exact;
+}
