@@ -151,6 +151,8 @@ std::vector<double> echantillon_controle_exp() {
 
 namespace {
 
+#if defined(COSINUS_HWY)
+
 bool glibc_convient() {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
   // The library loaded at run time, not only the headers built against.
@@ -165,8 +167,6 @@ bool glibc_convient() {
   return false;
 #endif
 }
-
-#if defined(COSINUS_HWY)
 
 #if defined(__x86_64__)
 // The features glibc's exp resolver tests, as glibc has recorded them (so a tunable

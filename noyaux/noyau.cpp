@@ -4,6 +4,8 @@
 #include "noyaux/noyau_essais.h"
 #include "noyaux/noyau_versions.h"
 
+#include <cstdint>
+
 #if defined(COSINUS_HWY)
 #include "exp/exp_voies.h"
 #include "noyaux/noyau_essais_voies.h"

@@ -126,6 +126,7 @@ TEST_F(ExpVoiesLent, MotifsDeBitsAleatoires) {
 // The gate's answers on x86-64 CPUs, as glibc's tunables set them.
 #if defined(__x86_64__)
 
+#if defined(COSINUS_HWY)
 static bool cpu_avx512() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
@@ -135,7 +136,6 @@ static bool cpu_avx2_fma() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
-#if defined(COSINUS_HWY)
 // On a CPU with AVX2 and FMA, and glibc left to choose, the gate must open, on Highway's
 // AVX-512 target where the CPU has it: otherwise the vector kernels would silently stay
 // unused.
