@@ -50,13 +50,13 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_NATIVE_FMA
 
-// The lanes of utiles where x is off glibc's fast path: the biased exponent of |x| below
-// that of 2^-54 (0x3c9) or above that of 256 (0x407).
+// The lanes of utiles where x is off glibc's fast path: the biased exponent of |x| from
+// that of 2^-54 (0x3c9) up to that of 256 (0x407), that is exponent - 0x3c9 in [0, 0x3e]
+// as an unsigned number, is the fast path.
 template <class D> HWY_INLINE hn::Mask<D> exp_lentes(D d, hn::Vec<D> x, hn::Mask<D> utiles) {
-  const hn::RebindToSigned<D> di;
-  const auto exposant = hn::And(hn::ShiftRight<52>(hn::BitCast(di, x)), hn::Set(di, 0x7ff));
-  const auto hors =
-      hn::Or(hn::Lt(exposant, hn::Set(di, 0x3c9)), hn::Gt(exposant, hn::Set(di, 0x407)));
+  const hn::RebindToUnsigned<D> du;
+  const auto exposant = hn::And(hn::ShiftRight<52>(hn::BitCast(du, x)), hn::Set(du, 0x7ff));
+  const auto hors = hn::Gt(hn::Sub(exposant, hn::Set(du, 0x3c9)), hn::Set(du, 0x3e));
   return hn::And(utiles, hn::RebindMask(d, hors));
 }
 

@@ -12,8 +12,9 @@
 // start, and the table of exp is read for the lanes with an attempt only; what the spare
 // lanes then compute is never read.
 //
-// The values of a step are kept in arrays of doubles, one row of lanes per unit, not in
-// arrays of vectors: SVE's vectors have no size known to the compiler.
+// The values of a step over the units of a layer are kept in arrays of vectors, where
+// the compiler can keep them in registers, except on SVE, whose vectors have no size
+// known to the compiler: there in rows of doubles, one row of lanes per unit.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "noyaux/noyau_essais_voies.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
@@ -35,6 +36,29 @@ static_assert(NB_ENTREES == 1 && NB_SORTIES == 1, "a sample is one input and one
 
 using Ligne = double[NB_VOIES]; // one value of every lane of a block (Lanes(d) used)
 
+// One value of every lane of a block for units 1 to N - 1 (index 0 unused).
+#if HWY_HAVE_SCALABLE
+template <class D, int N> struct Unites {
+  HWY_ALIGN Ligne ligne[N];
+  HWY_INLINE hn::Vec<D> lire(D d, int a) const {
+    return hn::Load(d, ligne[a]);
+  }
+  HWY_INLINE void ecrire(D d, int a, hn::Vec<D> v) {
+    hn::Store(v, d, ligne[a]);
+  }
+};
+#else
+template <class D, int N> struct Unites {
+  hn::Vec<D> v[N];
+  HWY_INLINE hn::Vec<D> lire(D, int a) const {
+    return v[a];
+  }
+  HWY_INLINE void ecrire(D, int a, hn::Vec<D> x) {
+    v[a] = x;
+  }
+};
+#endif
+
 // (1.0 - y) * y, the difference first.
 template <class D> HWY_INLINE hn::Vec<D> derivee(D d, hn::Vec<D> y) {
   return hn::Mul(hn::Sub(hn::Set(d, 1.0), y), y);
@@ -44,31 +68,36 @@ template <class D> HWY_INLINE hn::Vec<D> derivee(D d, hn::Vec<D> y) {
 // units come before the divisions: the units do not depend on one another, and their
 // long exp chains overlap best when nothing else comes between them. On a target
 // without native FMA, the platform's exp lane by lane (never chosen: exp/exp_garde.h).
-template <int N, class D>
-HWY_INLINE void sigmoides(D d, const Ligne *somme, Ligne *sortie, hn::Mask<D> utiles) {
+template <class D, int N>
+HWY_INLINE void sigmoides(D d, const Unites<D, N> &somme, Unites<D, N> &sortie,
+                          hn::Mask<D> utiles) {
   const auto un = hn::Set(d, 1.0);
 #if HWY_NATIVE_FMA
   auto lentes = hn::MaskFromVec(hn::Zero(d));
 #pragma GCC unroll 16
   for (int a = 1; a < N; a++)
-    hn::Store(exp_rapide<true>(d, hn::Load(d, somme[a]), utiles, &lentes), d, sortie[a]);
+    sortie.ecrire(d, a, exp_rapide<true>(d, somme.lire(d, a), utiles, &lentes));
   if (HWY_UNLIKELY(!hn::AllFalse(d, lentes))) {
     for (int a = 1; a < N; a++) {
-      const auto s = hn::Load(d, somme[a]);
+      const auto s = somme.lire(d, a);
       const auto voies = exp_lentes(d, s, utiles);
       if (!hn::AllFalse(d, voies))
-        hn::Store(exp_voies_lentes<true>(d, s, hn::Load(d, sortie[a]), voies), d, sortie[a]);
+        sortie.ecrire(d, a, exp_voies_lentes<true>(d, s, sortie.lire(d, a), voies));
     }
   }
 #else
   (void)utiles;
-  for (int a = 1; a < N; a++)
+  for (int a = 1; a < N; a++) {
+    HWY_ALIGN Ligne ligne;
+    hn::Store(somme.lire(d, a), d, ligne);
     for (size_t v = 0; v < hn::Lanes(d); v++)
-      sortie[a][v] = exp_scalaire(-somme[a][v]);
+      ligne[v] = exp_scalaire(-ligne[v]);
+    sortie.ecrire(d, a, hn::Load(d, ligne));
+  }
 #endif
 #pragma GCC unroll 16
   for (int a = 1; a < N; a++)
-    hn::Store(hn::Div(un, hn::Add(hn::Load(d, sortie[a]), un)), d, sortie[a]);
+    sortie.ecrire(d, a, hn::Div(un, hn::Add(sortie.lire(d, a), un)));
 }
 
 // What a step of one block needs beside its weights.
@@ -102,41 +131,37 @@ HWY_INLINE void pas(D d, EssaisVoies *v, const Bloc &b, hn::Vec<D> eta, hn::Mask
 
   // propagation, hidden layer 1: somme1[i] = (M[1][i] * entree[1]) + 0.0, then
   // sortie1[i] = sigmoide(somme1[i]).
-  HWY_ALIGN Ligne somme1[NB_C1 + 1];
-  HWY_ALIGN Ligne sortie1[NB_C1 + 1];
+  Unites<D, NB_C1 + 1> somme1, sortie1;
 #pragma GCC unroll 16
   for (int i = 1; i <= NB_C1; i++)
-    hn::Store(hn::Add(hn::Mul(hn::Load(d, p.M[1][i] + o), entree), zero), d, somme1[i]);
-  sigmoides<NB_C1 + 1>(d, somme1, sortie1, utiles);
+    somme1.ecrire(d, i, hn::Add(hn::Mul(hn::Load(d, p.M[1][i] + o), entree), zero));
+  sigmoides(d, somme1, sortie1, utiles);
 
   // propagation, hidden layer 2: somme2[j] = sum over i ascending of
   // (W[i][j] * sortie1[i]) + s from 0.0; the fifteen sums advance side by side along the
   // rows of W, each still in ascending i.
-  HWY_ALIGN Ligne somme2[NB_C2 + 1];
-  HWY_ALIGN Ligne sortie2[NB_C2 + 1];
+  Unites<D, NB_C2 + 1> somme2, sortie2;
 #pragma GCC unroll 16
   for (int j = 1; j <= NB_C2; j++)
-    hn::Store(zero, d, somme2[j]);
+    somme2.ecrire(d, j, zero);
 #pragma GCC unroll 16
   for (int i = 1; i <= NB_C1; i++) {
-    const V s1 = hn::Load(d, sortie1[i]);
+    const V s1 = sortie1.lire(d, i);
 #pragma GCC unroll 16
     for (int j = 1; j <= NB_C2; j++)
-      hn::Store(hn::Add(hn::Mul(hn::Load(d, p.W[i][j] + o), s1), hn::Load(d, somme2[j])), d,
-                somme2[j]);
+      somme2.ecrire(d, j, hn::Add(hn::Mul(hn::Load(d, p.W[i][j] + o), s1), somme2.lire(d, j)));
   }
-  sigmoides<NB_C2 + 1>(d, somme2, sortie2, utiles);
+  sigmoides(d, somme2, sortie2, utiles);
 
   // propagation, output: somme3 = sum over j ascending of (Z[j][1] * sortie2[j]) + s.
-  HWY_ALIGN Ligne somme3[NB_SORTIES + 1];
-  HWY_ALIGN Ligne sortie3[NB_SORTIES + 1];
+  Unites<D, NB_SORTIES + 1> somme3, sortie3;
   V s3 = zero;
 #pragma GCC unroll 16
   for (int j = 1; j <= NB_C2; j++)
-    s3 = hn::Add(hn::Mul(hn::Load(d, p.Z[j][1] + o), hn::Load(d, sortie2[j])), s3);
-  hn::Store(s3, d, somme3[1]);
-  sigmoides<NB_SORTIES + 1>(d, somme3, sortie3, utiles);
-  const V o3 = hn::Load(d, sortie3[1]);
+    s3 = hn::Add(hn::Mul(hn::Load(d, p.Z[j][1] + o), sortie2.lire(d, j)), s3);
+  somme3.ecrire(d, 1, s3);
+  sigmoides(d, somme3, sortie3, utiles);
+  const V o3 = sortie3.lire(d, 1);
 
   // The weights are read again from the state below, not kept from the forward pass.
   __asm__ volatile("" ::: "memory");
@@ -163,17 +188,17 @@ HWY_INLINE void pas(D d, EssaisVoies *v, const Bloc &b, hn::Vec<D> eta, hn::Mask
   // Steps 3-8, for each hidden-2 unit j: retour3 = Z[j][1] * delta3 from Z before its
   // change; Z[j][1] = Z[j][1] + (eta * sortie2[j]) * delta3; somme_retour2 = 0.0 +
   // retour3; delta2[j] = derivee2[j] * somme_retour2.
-  HWY_ALIGN Ligne delta2[NB_C2 + 1];
+  Unites<D, NB_C2 + 1> delta2;
 #pragma GCC unroll 16
   for (int j = 1; j <= NB_C2; j++) {
     const V z = hn::Load(d, p.Z[j][1] + o);
     if constexpr (DERNIER)
       hn::BlendedStore(z, garde, d, g.Z[j][1] + o);
-    const V s2 = hn::Load(d, sortie2[j]);
+    const V s2 = sortie2.lire(d, j);
     const V retour3 = hn::Mul(z, delta3);
     hn::Store(hn::Add(z, hn::Mul(hn::Mul(eta, s2), delta3)), d, p.Z[j][1] + o);
     const V somme_retour2 = hn::Add(zero, retour3);
-    hn::Store(hn::Mul(derivee(d, s2), somme_retour2), d, delta2[j]);
+    delta2.ecrire(d, j, hn::Mul(derivee(d, s2), somme_retour2));
   }
 
   // Steps 9-16 in one pass over W, row i after row i: retour2[j][i] = W[i][j] * delta2[j]
@@ -185,7 +210,7 @@ HWY_INLINE void pas(D d, EssaisVoies *v, const Bloc &b, hn::Vec<D> eta, hn::Mask
   const V eta_entree = hn::Mul(eta, entree);
 #pragma GCC unroll 16
   for (int i = 1; i <= NB_C1; i++) {
-    const V s1 = hn::Load(d, sortie1[i]);
+    const V s1 = sortie1.lire(d, i);
     const V eta_sortie1 = hn::Mul(eta, s1);
     V somme_retour1 = zero;
 #pragma GCC unroll 16
@@ -193,7 +218,7 @@ HWY_INLINE void pas(D d, EssaisVoies *v, const Bloc &b, hn::Vec<D> eta, hn::Mask
       const V w = hn::Load(d, p.W[i][j] + o);
       if constexpr (DERNIER)
         hn::BlendedStore(w, garde, d, g.W[i][j] + o);
-      const V d2 = hn::Load(d, delta2[j]);
+      const V d2 = delta2.lire(d, j);
       somme_retour1 = hn::Add(somme_retour1, hn::Mul(w, d2));
       hn::Store(hn::Add(w, hn::Mul(eta_sortie1, d2)), d, p.W[i][j] + o);
     }

@@ -331,6 +331,11 @@ TEST(NoyauEssais, AutresEchantillonsEtSommesAuDelaDeNb) {
 
 // Where the lanes' exp is exact the lanes run in vectors, at the width of the target.
 TEST(NoyauEssais, LargeurDeLaCible) {
+#if defined(__aarch64__) && defined(COSINUS_HWY)
+  // On 64-bit ARM, glibc's one exp rounds as the lanes' aarch64 branch does, on NEON and
+  // SVE alike: the lanes must run there.
+  EXPECT_TRUE(noyau_essais_disponible()) << version_essais(1);
+#endif
   if (!noyau_essais_disponible()) {
     EXPECT_EQ(largeur_essais(), 1);
     GTEST_SKIP() << version_essais(1);
