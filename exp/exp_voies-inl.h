@@ -27,7 +27,10 @@
 // round twice. Valid only once the gate of exp/exp_garde.h has opened.
 //
 // Included by a Highway file per target (foreach_target), or, for the static target, by
-// a file compiled with that target's flags.
+// a file compiled with that target's flags. Every routine here has internal linkage, as
+// Highway's own operations: the same instantiation compiled in two files, one with the
+// target's flags and one under Highway's target attributes, may pass its vectors in
+// different ways, and must never stand in for the other at link time.
 #if defined(EXP_EXP_VOIES_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef EXP_EXP_VOIES_INL_H_
 #undef EXP_EXP_VOIES_INL_H_
@@ -53,7 +56,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 // The lanes of utiles where x is off glibc's fast path: the biased exponent of |x| from
 // that of 2^-54 (0x3c9) up to that of 256 (0x407), that is exponent - 0x3c9 in [0, 0x3e]
 // as an unsigned number, is the fast path.
-template <class D> HWY_INLINE hn::Mask<D> exp_lentes(D d, hn::Vec<D> x, hn::Mask<D> utiles) {
+template <class D> static HWY_INLINE hn::Mask<D> exp_lentes(D d, hn::Vec<D> x, hn::Mask<D> utiles) {
   const hn::RebindToUnsigned<D> du;
   const auto exposant = hn::And(hn::ShiftRight<52>(hn::BitCast(du, x)), hn::Set(du, 0x7ff));
   const auto hors = hn::Gt(hn::Sub(exposant, hn::Set(du, 0x3c9)), hn::Set(du, 0x3e));
@@ -64,7 +67,8 @@ template <class D> HWY_INLINE hn::Mask<D> exp_lentes(D d, hn::Vec<D> x, hn::Mask
 // OPPOSE); the others kept from y. Out of line: it runs only for inputs the training
 // never sees.
 template <bool OPPOSE, class D>
-HWY_NOINLINE hn::Vec<D> exp_voies_lentes(D d, hn::Vec<D> x, hn::Vec<D> y, hn::Mask<D> lentes) {
+static HWY_NOINLINE hn::Vec<D> exp_voies_lentes(D d, hn::Vec<D> x, hn::Vec<D> y,
+                                                hn::Mask<D> lentes) {
   constexpr size_t MAX = hn::MaxLanes(D());
   HWY_ALIGN double vx[MAX];
   HWY_ALIGN double vy[MAX];
@@ -82,7 +86,8 @@ HWY_NOINLINE hn::Vec<D> exp_voies_lentes(D d, hn::Vec<D> x, hn::Vec<D> y, hn::Ma
 // that are on it; the lanes off it are added to *lentes, their results unspecified until
 // exp_voies_lentes recomputes them. A caller of many exps can so test once for all.
 template <bool OPPOSE, class D>
-HWY_INLINE hn::Vec<D> exp_rapide(D d, hn::Vec<D> x, hn::Mask<D> utiles, hn::Mask<D> *lentes) {
+static HWY_INLINE hn::Vec<D> exp_rapide(D d, hn::Vec<D> x, hn::Mask<D> utiles,
+                                        hn::Mask<D> *lentes) {
   using V = hn::Vec<D>;
   const hn::RebindToSigned<D> di;
   const TableExp &t = table_exp;
@@ -129,7 +134,7 @@ HWY_INLINE hn::Vec<D> exp_rapide(D d, hn::Vec<D> x, hn::Mask<D> utiles, hn::Mask
 // exp of each lane of x (of -x with OPPOSE) in the lanes of utiles, as the platform's
 // exp gives it.
 template <bool OPPOSE, class D>
-HWY_INLINE hn::Vec<D> exp_signe(D d, hn::Vec<D> x, hn::Mask<D> utiles) {
+static HWY_INLINE hn::Vec<D> exp_signe(D d, hn::Vec<D> x, hn::Mask<D> utiles) {
   auto lentes = hn::MaskFromVec(hn::Zero(d));
   const hn::Vec<D> y = exp_rapide<OPPOSE>(d, x, utiles, &lentes);
   if (HWY_UNLIKELY(!hn::AllFalse(d, lentes)))

@@ -60,7 +60,7 @@ template <class D, int N> struct Unites {
 #endif
 
 // (1.0 - y) * y, the difference first.
-template <class D> HWY_INLINE hn::Vec<D> derivee(D d, hn::Vec<D> y) {
+template <class D> static HWY_INLINE hn::Vec<D> derivee(D d, hn::Vec<D> y) {
   return hn::Mul(hn::Sub(hn::Set(d, 1.0), y), y);
 }
 
@@ -69,8 +69,8 @@ template <class D> HWY_INLINE hn::Vec<D> derivee(D d, hn::Vec<D> y) {
 // long exp chains overlap best when nothing else comes between them. On a target
 // without native FMA, the platform's exp lane by lane (never chosen: exp/exp_garde.h).
 template <class D, int N>
-HWY_INLINE void sigmoides(D d, const Unites<D, N> &somme, Unites<D, N> &sortie,
-                          hn::Mask<D> utiles) {
+static HWY_INLINE void sigmoides(D d, const Unites<D, N> &somme, Unites<D, N> &sortie,
+                                 hn::Mask<D> utiles) {
   const auto un = hn::Set(d, 1.0);
 #if HWY_NATIVE_FMA
   auto lentes = hn::MaskFromVec(hn::Zero(d));
@@ -114,8 +114,8 @@ struct Bloc {
 // is below bornes get their weights before this step's change stored into gardes, read
 // as the change reads them, and the rate into eta_gardes; *garder receives those lanes.
 template <bool DERNIER, class D>
-HWY_INLINE void pas(D d, EssaisVoies *v, const Bloc &b, hn::Vec<D> eta, hn::Mask<D> utiles,
-                    hn::Vec<D> *somme, hn::Vec<D> bornes, hn::Mask<D> *garder) {
+static HWY_INLINE void pas(D d, EssaisVoies *v, const Bloc &b, hn::Vec<D> eta, hn::Mask<D> utiles,
+                           hn::Vec<D> *somme, hn::Vec<D> bornes, hn::Mask<D> *garder) {
   using V = hn::Vec<D>;
   // Each pass over the weights reads them from the state: the compiler, seeing that the
   // last pass wrote or read them, would otherwise keep the weights, which do not fit in
@@ -233,9 +233,9 @@ HWY_INLINE void pas(D d, EssaisVoies *v, const Bloc &b, hn::Vec<D> eta, hn::Mask
 // The epoch of the block of lanes premiere .. premiere + Lanes(d) - 1 (those from v->nb
 // spare); its kept lanes as bits from bit 0.
 template <class D>
-HWY_INLINE unsigned epoque_bloc(D d, EssaisVoies *v, size_t premiere, const double x[],
-                                const double y[], int nb_exemples, const double bornes[],
-                                double sommes[]) {
+static HWY_INLINE unsigned epoque_bloc(D d, EssaisVoies *v, size_t premiere, const double x[],
+                                       const double y[], int nb_exemples, const double bornes[],
+                                       double sommes[]) {
   using V = hn::Vec<D>;
   const size_t nb = static_cast<size_t>(v->nb) - premiere;
   const auto utiles = hn::FirstN(d, nb);
@@ -270,8 +270,8 @@ HWY_INLINE unsigned epoque_bloc(D d, EssaisVoies *v, size_t premiere, const doub
 }
 
 template <class D>
-HWY_INLINE unsigned epoque_blocs(D d, EssaisVoies *v, const double x[], const double y[],
-                                 int nb_exemples, const double bornes[], double sommes[]) {
+static HWY_INLINE unsigned epoque_blocs(D d, EssaisVoies *v, const double x[], const double y[],
+                                        int nb_exemples, const double bornes[], double sommes[]) {
   unsigned gardees = 0;
   for (size_t premiere = 0; premiere < static_cast<size_t>(v->nb); premiere += hn::Lanes(d))
     gardees |= epoque_bloc(d, v, premiere, x, y, nb_exemples, bornes, sommes) << premiere;
