@@ -50,6 +50,9 @@ template <class D, int N> struct Unites {
 #else
 template <class D, int N> struct Unites {
   hn::Vec<D> v[N];
+  // Written out, so that it is compiled for the target: GCC builds an implicit one
+  // without the target's options, and then may not inline the vectors' own (NEON).
+  HWY_INLINE Unites() {}
   HWY_INLINE hn::Vec<D> lire(D, int a) const {
     return v[a];
   }
