@@ -7,7 +7,6 @@
 #include "apprentissage/suivi_essais.h"
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
-#include "noyaux/noyau_essais8.h"
 #include "rapport/console.h"
 #include "reseau/propagation.h"
 #include "reseau/retropropagation.h"
@@ -36,7 +35,7 @@ struct Travail {
 };
 
 // Storage for the attempts' state from the C library, which says no with a null
-// pointer. libstdc++'s nothrow new of an over-aligned type (SuiviEssais, EssaisVoies8)
+// pointer. libstdc++'s nothrow new of an over-aligned type (SuiviEssais, EssaisVoies)
 // throws and catches inside, and where no exception object can be had either (memory
 // short from the start) it ends the run in std::terminate. Windows' C library has no
 // posix_memalign: its aligned blocks come from _aligned_malloc and go to _aligned_free.
@@ -82,73 +81,44 @@ template <typename T> Bloc<T> allouer() {
 // allow six times, and only what `ulimit -s` says where that is small.
 constexpr std::size_t PILE_FIL = 256 * 1024;
 
-// Trains attempts premier .. premier + nombre - 1 in lockstep, one epoch of each in
-// the lanes of one vector (or the one-attempt kernel when one is left), until each
-// has run NB_EPOQUES epochs, converged, or follows an attempt that converged.
-static void entrainer_groupe(SuiviEssais *s, int premier, int nombre, double seuil) {
-  Reseau *actifs[NB_VOIES];
-  int numeros[NB_VOIES]; // numeros[n]: attempt of actifs[n], ascending
-  int nb = 0;
-  for (int essai = premier; essai < premier + nombre; essai++) {
-    actifs[nb] = &s->essais[essai].reseau;
-    numeros[nb] = essai;
-    nb++;
-  }
-  double sommes[NB_VOIES];
+// Trains attempt essai alone in the one-attempt epoch until it has run NB_EPOQUES
+// epochs, converged, or follows an attempt that converged.
+static void entrainer_seul(SuiviEssais *s, int essai, double seuil) {
+  SuiviEssai &e = s->essais[essai];
   for (int epoque = 1; epoque <= NB_EPOQUES; epoque++) {
-    // Attempts after one that converged will never be printed: drop them.
-    const int limite = s->premier_converge.load(std::memory_order_relaxed);
-    while (nb > 0 && numeros[nb - 1] > limite) {
-      nb--;
-      terminer_essai(s, numeros[nb]);
+    // An attempt after one that converged will never be printed: drop it.
+    if (essai > s->premier_converge.load(std::memory_order_relaxed)) {
+      break;
     }
-    if (nb == 0) {
-      return;
+    const double erreur_moyenne =
+        fin_d_epoque(&e.reseau, epoque_noyau(&e.reseau, X, Y, NB_EXEMPLES));
+    e.moyennes[epoque] = erreur_moyenne;
+    // The attempt's own first epoch of its lowest mean: if the attempt holds the lowest
+    // mean of the run, this is the epoch the sequential rule keeps.
+    if (erreur_moyenne < e.meilleure) {
+      std::memcpy(&e.instantane, &e.reseau, sizeof(Reseau));
+      e.meilleure = erreur_moyenne;
     }
-    if (nb == 1) {
-      sommes[0] = epoque_noyau(actifs[0], X, Y, NB_EXEMPLES);
-    } else {
-      epoque_essais(actifs, nb, X, Y, NB_EXEMPLES, sommes);
+    if (erreur_moyenne <= seuil) {
+      e.converge = true;
+      signaler_convergence(s, essai);
     }
-    int gardes = 0;
-    for (int n = 0; n < nb; n++) {
-      SuiviEssai &e = s->essais[numeros[n]];
-      const double erreur_moyenne = fin_d_epoque(actifs[n], sommes[n]);
-      e.moyennes[epoque] = erreur_moyenne;
-      // The attempt's own first epoch of its lowest mean: if the attempt holds the
-      // lowest mean of the run, this is the epoch the sequential rule keeps.
-      if (erreur_moyenne < e.meilleure) {
-        std::memcpy(&e.instantane, actifs[n], sizeof(Reseau));
-        e.meilleure = erreur_moyenne;
-      }
-      if (erreur_moyenne <= seuil) {
-        e.converge = true;
-        signaler_convergence(s, numeros[n]);
-      }
-      publier_epoque(s, numeros[n], epoque);
-      if (e.converge) {
-        terminer_essai(s, numeros[n]);
-      } else {
-        actifs[gardes] = actifs[n];
-        numeros[gardes] = numeros[n];
-        gardes++;
-      }
+    publier_epoque(s, essai, epoque);
+    if (e.converge) {
+      break;
     }
-    nb = gardes;
   }
-  for (int n = 0; n < nb; n++) {
-    terminer_essai(s, numeros[n]);
-  }
+  terminer_essai(s, essai);
 }
 
 // An attempt's snapshot, rebuilt from what lane n kept: the attempt's record (its
 // index-0 elements), the weights before the last step of its first epoch of lowest
 // mean and that epoch's rate, then that step by the readable routines and the rate
 // lowered, as the epoch's end does: the whole record the epoch left.
-static void reconstruire_instantane(SuiviEssai *e, const EssaisVoies8 &v, int n) {
+static void reconstruire_instantane(SuiviEssai *e, const EssaisVoies &v, int n) {
   Reseau *r = &e->instantane;
   std::memcpy(r, &e->reseau, sizeof(Reseau));
-  lire_voie8(v.gardes, n, r);
+  lire_voie(v.gardes, n, r);
   r->eta = v.eta_gardes[n];
   r->entree[1] = X[NB_EXEMPLES];
   r->cible[1] = Y[NB_EXEMPLES];
@@ -158,30 +128,31 @@ static void reconstruire_instantane(SuiviEssai *e, const EssaisVoies8 &v, int n)
   baisser_taux(r);
 }
 
-// Trains attempts premier .. premier + nombre - 1 in the eight AVX-512 lanes, lane n
-// attempt premier + n, until each has run NB_EPOQUES epochs, converged, or follows an
-// attempt that converged. An attempt's weights stay in its lane (its record keeps only
-// the rate); a lane whose attempt has ended runs on with the others, its sums unread
-// and nothing more kept. The snapshots are rebuilt once all epochs are run.
-static void entrainer_voies8(SuiviEssais *s, int premier, int nombre, double seuil) {
-  const Bloc<EssaisVoies8> v = allouer<EssaisVoies8>();
+// Trains attempts premier .. premier + nombre - 1 in the attempt lanes, lane n attempt
+// premier + n, in blocks of at most largeur lanes, until each has run NB_EPOQUES epochs,
+// converged, or follows an attempt that converged. An attempt's weights stay in its lane
+// (its record keeps only the rate); a lane whose attempt has ended runs on with the
+// others, its sums unread and nothing more kept. The snapshots are rebuilt once all
+// epochs are run.
+static void entrainer_voies(SuiviEssais *s, int premier, int nombre, int largeur, double seuil) {
+  const Bloc<EssaisVoies> v = allouer<EssaisVoies>();
   if (!v) {
-    // No memory for the lanes' state: the same attempts in groups of the smaller lanes,
-    // which need none, with the same epochs.
-    for (int p = premier; p < premier + nombre; p += NB_VOIES) {
-      entrainer_groupe(s, p, std::min(NB_VOIES, premier + nombre - p), seuil);
+    // No memory for the lanes' state: the same attempts one after another, with the
+    // same epochs.
+    for (int essai = premier; essai < premier + nombre; essai++) {
+      entrainer_seul(s, essai, seuil);
     }
     return;
   }
-  const Reseau *departs[NB_VOIES8];
+  const Reseau *departs[NB_VOIES];
   for (int n = 0; n < nombre; n++) {
     departs[n] = &s->essais[premier + n].reseau;
   }
-  charger_essais8(v.get(), departs, nombre);
+  charger_essais(v.get(), departs, nombre, largeur);
   unsigned en_cours = (1u << nombre) - 1; // lanes whose attempt still trains
   unsigned gardees = 0;                   // lanes that have kept an epoch
-  double bornes[NB_VOIES8];
-  double sommes[NB_VOIES8];
+  double bornes[NB_VOIES];
+  double sommes[NB_VOIES];
   for (int epoque = 1; epoque <= NB_EPOQUES && en_cours != 0; epoque++) {
     // Attempts after one that converged will never be printed: drop them.
     const int limite = s->premier_converge.load(std::memory_order_relaxed);
@@ -200,7 +171,7 @@ static void entrainer_voies8(SuiviEssais *s, int premier, int nombre, double seu
     if (en_cours == 0) {
       break;
     }
-    gardees |= epoque_essais8(v.get(), X, Y, NB_EXEMPLES, bornes, sommes);
+    gardees |= epoque_essais(v.get(), X, Y, NB_EXEMPLES, bornes, sommes);
     for (int n = 0; n < nombre; n++) {
       if (((en_cours >> n) & 1) == 0) {
         continue;
@@ -241,10 +212,11 @@ static void travailler(Travail *t) {
     if (g > t->plan->nb_groupes) {
       return;
     }
-    if (t->plan->voies8 && t->plan->nombre[g] > 1) {
-      entrainer_voies8(t->suivi, t->plan->premier[g], t->plan->nombre[g], t->seuil);
+    if (t->plan->nombre[g] > 1) {
+      entrainer_voies(t->suivi, t->plan->premier[g], t->plan->nombre[g], t->plan->largeur,
+                      t->seuil);
     } else {
-      entrainer_groupe(t->suivi, t->plan->premier[g], t->plan->nombre[g], t->seuil);
+      entrainer_seul(t->suivi, t->plan->premier[g], t->seuil);
     }
   }
 }
@@ -332,7 +304,6 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
 }
 
 double entrainer_essais(Reseau *Un_Reseau, Reseau *best_reseau, double seuil) {
-  return entrainer_selon_plan(
-      Un_Reseau, best_reseau, seuil,
-      plan_essais(cpu_disponibles(), noyau_essais_disponible(), noyau_essais8_disponible()));
+  return entrainer_selon_plan(Un_Reseau, best_reseau, seuil,
+                              plan_essais(cpu_disponibles(), largeur_essais()));
 }

@@ -31,31 +31,33 @@ int cpu_disponibles() {
   return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-PlanEssais plan_essais(int nb_cpu, bool voies, bool voies8) {
-  // An attempt costs about the same on its own (epoque_noyau) as in a vector of up
-  // to NB_VOIES lanes (epoque_essais): 0.82 s for 100000 epochs alone, 0.79 s for
-  // four attempts in lanes. So the run lasts about as long as its longest group:
+PlanEssais plan_essais(int nb_cpu, int largeur) {
+  // An attempt costs about the same on its own (epoque_noyau) as in a vector of up to
+  // NB_PAR_GROUPE lanes (epoque_essais): 0.82 s for 100000 epochs alone, 0.79 s for four
+  // attempts in AVX2 lanes. So the run lasts about as long as its longest group:
   // - without lanes, one attempt per group, as many threads as CPUs (at most six);
   // - with lanes and six CPUs or more, the same: nothing is left to share;
   // - with lanes and fewer CPUs, as many groups as CPUs, but at least enough for
-  //   NB_ESSAIS attempts in groups of NB_VOIES, the attempts shared out evenly
-  //   (one CPU: 1-3 then 4-6 on one thread; two: 1-3 and 4-6; four: 1-2, 3-4, 5, 6).
+  //   NB_ESSAIS attempts in groups of NB_PAR_GROUPE, the attempts shared out evenly
+  //   (one CPU: 1-3 then 4-6 on one thread; two: 1-3 and 4-6; four: 1-2, 3-4, 5, 6),
+  //   each group in blocks of at most NB_PAR_GROUPE lanes.
   // A thread per CPU: the printing thread sleeps while it waits for epochs.
-  // With the AVX-512 lanes and one CPU, the six attempts in one group of eight lanes:
-  // an AVX-512 epoch of six attempts costs about what an AVX2 epoch of three does
-  // (README, Performance). With two CPUs or more the AVX2 plan stays: a vector costs
-  // as much for three lanes as for eight, so 3 + 3 in AVX-512 lanes loses to 3 + 3 in
-  // AVX2 lanes, and six in one vector on one CPU with the printing on the other only
-  // ties with it.
+  // Where one vector holds all six attempts (AVX-512) and there is one CPU, the six in
+  // one group of one block: an AVX-512 epoch of six attempts costs about what an AVX2
+  // epoch of three does (README, Performance). With two CPUs or more the plan above
+  // stays, in blocks of four lanes: a vector costs as much for three lanes as for eight,
+  // so 3 + 3 in eight-lane blocks loses to 3 + 3 in four-lane ones, and six in one vector
+  // on one CPU with the printing on the other only ties with it.
   const int cpu = std::max(1, nb_cpu);
   PlanEssais plan;
-  plan.voies8 = voies8 && cpu == 1;
-  if (plan.voies8) {
+  const bool un_bloc = largeur >= NB_ESSAIS && cpu == 1;
+  plan.largeur = un_bloc ? NB_VOIES : NB_PAR_GROUPE;
+  if (un_bloc) {
     plan.nb_groupes = 1;
-  } else if (!voies || cpu >= NB_ESSAIS) {
+  } else if (largeur <= 1 || cpu >= NB_ESSAIS) {
     plan.nb_groupes = NB_ESSAIS;
   } else {
-    const int minimum = (NB_ESSAIS + NB_VOIES - 1) / NB_VOIES;
+    const int minimum = (NB_ESSAIS + NB_PAR_GROUPE - 1) / NB_PAR_GROUPE;
     plan.nb_groupes = std::max(cpu, minimum);
   }
   plan.nb_fils = std::min(cpu, plan.nb_groupes);

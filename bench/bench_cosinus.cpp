@@ -4,18 +4,16 @@
 // epoch with its progress line. A step of a fused version is an epoch of one sample,
 // so it also pays for taking the weights out of the record and putting them back.
 // Then the progress line alone to a file, one console number by three formatters, the
-// platform's exp on four inputs, by four calls and by the 4-lane exp, and on eight by
-// the 8-lane exp; one epoch of four attempts, in the lanes of one vector or one after the
-// other; and one epoch of six, in the eight AVX-512 lanes or in two groups of AVX2 lanes.
+// platform's exp on four inputs by four calls, and the lanes' exp on one vector of its
+// target; one epoch of four attempts, in the lanes of one block or one after the other;
+// and one epoch of six, in blocks of the target's width, in two groups of three in blocks
+// of four, and in blocks of two lanes (NEON's width, on any target).
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/exemples.h"
 #include "apprentissage/lignes_essai.h"
-#include "exp/exp4_garde.h"
-#include "exp/exp8_garde.h"
-#include "exp/exp8_lot.h"
+#include "exp/exp_garde.h"
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
-#include "noyaux/noyau_essais8.h"
 #include "noyaux/noyau_versions.h"
 #include "rapport/console.h"
 #include "reseau/propagation.h"
@@ -37,9 +35,13 @@
 
 // The AVX2 code exists where the x86-64 vector files are built; elsewhere its
 // benchmarks skip, as they do on an x86-64 CPU without AVX2 and FMA.
-#if defined(__x86_64__) && defined(COSINUS_AVX2)
-#include "exp/exp4_lot.h"
+#if defined(COSINUS_AVX2)
 #define AVX2_CONSTRUIT 1
+#endif
+#if defined(COSINUS_HWY)
+#include "exp/exp_voies.h"
+
+#include <hwy/targets.h>
 #endif
 
 // A record as training leaves it: attempt essai's weights after 2000 epochs.
@@ -91,7 +93,7 @@ BENCHMARK(sigmoides);
 
 static void sigmoides_avx2(benchmark::State &etat) {
   if (!noyau_avx2_possible()) {
-    etat.SkipWithError("AVX2, FMA or an exact exp4 is missing here");
+    etat.SkipWithError("AVX2, FMA or an exact lanes' exp is missing here");
     return;
   }
 #if defined(AVX2_CONSTRUIT)
@@ -252,74 +254,92 @@ static void exp_quatre_appels(benchmark::State &etat) {
 }
 BENCHMARK(exp_quatre_appels);
 
-static void exp_quatre_voies(benchmark::State &etat) {
-  if (!exp4_exact()) {
-    etat.SkipWithError("the 4-lane exp is not exact on this machine");
+// One vector of arguments of exp as the sigmoids of layer 2 take them (minus hidden
+// sums), at the width of the lanes' target.
+static void exp_voies(benchmark::State &etat) {
+  if (!exp_voies_exact()) {
+    etat.SkipWithError("the lanes' exp is not exact on this machine");
     return;
   }
-#if defined(AVX2_CONSTRUIT)
-  double x[4];
-  double y[4];
-  arguments_exp(x);
-  for (auto _ : etat) {
-    exp4_lot(x, y, 4);
-    benchmark::DoNotOptimize(y);
-    benchmark::ClobberMemory();
-  }
-#endif
-}
-BENCHMARK(exp_quatre_voies);
-#if defined(__x86_64__) && defined(COSINUS_AVX512)
-// Eight arguments of exp as the sigmoids of layer 2 take them (minus hidden sums).
-static void exp_huit_voies(benchmark::State &etat) {
-  if (!exp8_exact()) {
-    etat.SkipWithError("the 8-lane exp is not exact on this machine");
-    return;
-  }
+#if defined(COSINUS_HWY)
   Reseau r = reseau_entraine();
   r.entree[1] = X[9];
   propagation(&r);
-  double x[8];
-  double y[8];
-  for (int v = 0; v < 8; v++)
-    x[v] = -r.somme2[v + 1];
+  const int l = largeur_exp_voies();
+  std::vector<double> x(l), y(l);
+  for (int v = 0; v < l; v++)
+    x[v] = -r.somme2[v % NB_C2 + 1];
   for (auto _ : etat) {
-    exp8_lot(x, y, 8);
-    benchmark::DoNotOptimize(y);
+    exp_voies_lot(x.data(), y.data(), l);
+    benchmark::DoNotOptimize(y.data());
     benchmark::ClobberMemory();
   }
-}
-BENCHMARK(exp_huit_voies);
+  etat.SetLabel(std::string(hwy::TargetName(cible_exp_voies())) + ", " + std::to_string(l) +
+                " lanes");
 #endif
+}
+BENCHMARK(exp_voies);
 
-// Attempts 1 to 4 as training leaves them after 2000 epochs, at the rate's floor.
-struct QuatreEssais {
+// Attempts 1 to nb as training leaves them after 2000 epochs, at the rate's floor.
+struct Essais {
   Reseau essais[NB_VOIES];
   Reseau *r[NB_VOIES];
-  QuatreEssais() {
-    for (int n = 0; n < NB_VOIES; n++) {
+  explicit Essais(int nb) {
+    for (int n = 0; n < nb; n++) {
       essais[n] = reseau_entraine(n + 1);
       r[n] = &essais[n];
     }
   }
 };
 
-static void epoque_4_essais_voies(benchmark::State &etat) {
-  QuatreEssais q;
+// One epoch of the groups of attempts (tailles, from attempt 1 on) in the attempt lanes,
+// blocks of at most largeur lanes; with garder, every lane keeps its epoch (its weights
+// before the last step, by masked stores), as nearly every epoch of a run does.
+static void epoque_groupes(benchmark::State &etat, std::vector<int> tailles, int largeur,
+                           bool garder) {
+  int nb = 0;
+  for (int t : tailles)
+    nb += t;
+  const Essais q(nb);
+  std::vector<std::unique_ptr<EssaisVoies>> groupes;
+  int premier = 0;
+  for (int t : tailles) {
+    groupes.emplace_back(new EssaisVoies);
+    charger_essais(groupes.back().get(), q.r + premier, t, largeur);
+    premier += t;
+  }
+  double bornes[NB_VOIES];
   double sommes[NB_VOIES];
+  for (double &b : bornes)
+    b = garder ? HUGE_VAL : -HUGE_VAL;
   for (auto _ : etat) {
-    epoque_essais(q.r, NB_VOIES, X, Y, NB_EXEMPLES, sommes);
-    benchmark::DoNotOptimize(sommes);
+    for (const auto &v : groupes)
+      benchmark::DoNotOptimize(epoque_essais(v.get(), X, Y, NB_EXEMPLES, bornes, sommes));
     benchmark::ClobberMemory();
   }
-  etat.SetLabel(noyau_essais_disponible() ? "lanes" : "one after the other");
+  etat.SetLabel(noyau_essais_disponible() ? std::string(nom_cible_essais()) + " lanes"
+                                          : "each lane through epoque_noyau");
 }
-BENCHMARK(epoque_4_essais_voies);
+// Four attempts in one block of four lanes.
+BENCHMARK_CAPTURE(epoque_groupes, 4_essais_voies, std::vector<int>{4}, 4, false);
+// Six in blocks of the target's width (one block with AVX-512).
+BENCHMARK_CAPTURE(epoque_groupes, 6_essais_voies_gardees, std::vector<int>{6}, NB_VOIES, true);
+BENCHMARK_CAPTURE(epoque_groupes, 6_essais_voies_aucune_gardee, std::vector<int>{6}, NB_VOIES,
+                  false);
+// Six in two groups of three, blocks of four lanes, as two CPUs share them.
+BENCHMARK_CAPTURE(epoque_groupes, 6_essais_3_plus_3, std::vector<int>{3, 3}, 4, false);
+// Six in blocks of two lanes: NEON's width, measured on any target.
+BENCHMARK_CAPTURE(epoque_groupes, 6_essais_voies_de_2, std::vector<int>{6}, 2, false);
+
+// Attempts 1 to 4, one after the other.
+struct QuatreEssais : Essais {
+  QuatreEssais() : Essais(4) {}
+};
 
 static void epoque_4_essais_noyau(benchmark::State &etat) {
   QuatreEssais q;
   for (auto _ : etat) {
-    for (Reseau *r : q.r) {
+    for (Reseau *r : {q.r[0], q.r[1], q.r[2], q.r[3]}) {
       benchmark::DoNotOptimize(epoque_noyau(r, X, Y, NB_EXEMPLES));
     }
     benchmark::ClobberMemory();
@@ -332,59 +352,13 @@ BENCHMARK(epoque_4_essais_noyau);
 static void epoque_4_essais_reference(benchmark::State &etat) {
   QuatreEssais q;
   for (auto _ : etat) {
-    for (Reseau *r : q.r) {
+    for (Reseau *r : {q.r[0], q.r[1], q.r[2], q.r[3]}) {
       benchmark::DoNotOptimize(somme_epoque_reference(r, X, Y, NB_EXEMPLES));
     }
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(epoque_4_essais_reference);
-// Attempts 1 to 6 as training leaves them after 2000 epochs, at the rate's floor.
-struct SixEssais {
-  Reseau essais[6];
-  Reseau *r[6];
-  SixEssais() {
-    for (int n = 0; n < 6; n++) {
-      essais[n] = reseau_entraine(n + 1);
-      r[n] = &essais[n];
-    }
-  }
-};
-
-// One epoch of the six in the eight AVX-512 lanes; with garder, every lane keeps its
-// epoch (its weights before the last step, by masked stores), as nearly every epoch
-// of a run does; without, none.
-static void epoque_6_essais_voies8(benchmark::State &etat, bool garder) {
-  SixEssais q;
-  const std::unique_ptr<EssaisVoies8> v(new EssaisVoies8);
-  charger_essais8(v.get(), q.r, 6);
-  double bornes[NB_VOIES8];
-  double sommes[NB_VOIES8];
-  for (double &b : bornes)
-    b = garder ? HUGE_VAL : -HUGE_VAL;
-  for (auto _ : etat) {
-    benchmark::DoNotOptimize(epoque_essais8(v.get(), X, Y, NB_EXEMPLES, bornes, sommes));
-    benchmark::ClobberMemory();
-  }
-  etat.SetLabel(noyau_essais8_disponible() ? "AVX-512 lanes" : "each lane through epoque_noyau");
-}
-BENCHMARK_CAPTURE(epoque_6_essais_voies8, gardees, true);
-BENCHMARK_CAPTURE(epoque_6_essais_voies8, aucune_gardee, false);
-
-// The same six in two groups of three in AVX2 lanes.
-static void epoque_6_essais_voies(benchmark::State &etat) {
-  SixEssais q;
-  double sommes[6];
-  for (auto _ : etat) {
-    epoque_essais(q.r, 3, X, Y, NB_EXEMPLES, sommes);
-    epoque_essais(q.r + 3, 3, X, Y, NB_EXEMPLES, sommes + 3);
-    benchmark::DoNotOptimize(sommes);
-    benchmark::ClobberMemory();
-  }
-  etat.SetLabel(noyau_essais_disponible() ? "lanes" : "one after the other");
-}
-BENCHMARK(epoque_6_essais_voies);
-
 static void epoque_sans_ligne(benchmark::State &etat) {
   mesurer_epoque(etat, epoque_apprentissage, false);
 }

@@ -17,8 +17,27 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Highway for the target, where Debian's multiarch libhwy-dev:arm64 is installed: its
+# library beside the arm64 C library in /usr/lib/aarch64-linux-gnu, its headers (the same
+# for every architecture) in /usr/include/hwy. CMakeLists.txt takes these two alone, not
+# the rest of the host's /usr/include. Without them the build has the portable kernel.
+if(EXISTS /usr/lib/aarch64-linux-gnu/libhwy.so AND EXISTS /usr/include/hwy/highway.h)
+  set(COSINUS_HWY_BIBLIOTHEQUE /usr/lib/aarch64-linux-gnu/libhwy.so)
+  set(COSINUS_HWY_ENTETES /usr/include/hwy)
+endif()
+
 # ctest (and the test discovery of GoogleTest) runs every target program through this.
+# Where the multiarch arm64 C library is installed (with libhwy-dev:arm64), the loader
+# finds it through the host's /etc/ld.so.cache whatever the prefix: qemu then takes the
+# multiarch loader and libraries from / so that one glibc build serves the whole
+# process (under the cross sysroot's loader the two builds mix and threads spin).
 find_program(COSINUS_QEMU qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${COSINUS_QEMU} -L ${COSINUS_SYSROOT})
+if(EXISTS /lib/ld-linux-aarch64.so.1 AND EXISTS /lib/aarch64-linux-gnu/libc.so.6
+   AND EXISTS /usr/lib/aarch64-linux-gnu/libstdc++.so.6)
+  set(COSINUS_QEMU_RACINE /)
+else()
+  set(COSINUS_QEMU_RACINE ${COSINUS_SYSROOT})
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${COSINUS_QEMU} -L ${COSINUS_QEMU_RACINE})
 
 set(COSINUS_GTEST_SOURCES /usr/src/googletest CACHE PATH "GoogleTest sources built with the project")

@@ -1,6 +1,7 @@
 #include "commande/arguments.h"
 
 #include "noyaux/noyau.h"
+#include "noyaux/noyau_essais.h"
 #include "rapport/ecriture.h"
 
 #include <cstring>
@@ -28,9 +29,15 @@ static const char USAGE[] =
     "written; 2 for an argument that is not one of the above. More in the manual\n"
     "page cosinus(1).\n";
 
-// The version and the name that the kernels' choice gives for this CPU.
+// The version, and what the kernels' choice takes on this CPU: the one-attempt epoch's
+// name, and the Highway target of the attempt lanes with the widest block it runs.
 static std::string texte_version() {
-  return std::string("cosinus ") + COSINUS_VERSION + "\nkernel: " + nom_noyau() + "\n";
+  const std::string voies = noyau_essais_disponible()
+                                ? std::string(nom_cible_essais()) + ", blocks of up to " +
+                                      std::to_string(largeur_essais())
+                                : std::string("none");
+  return std::string("cosinus ") + COSINUS_VERSION + "\nkernel: " + nom_noyau() +
+         "\nattempt lanes: " + voies + "\n";
 }
 
 // An argument as it can be shown on one line: control characters as \n, \t or \xHH.

@@ -24,7 +24,8 @@ struct TableExp {
   uint64_t tab[2 * EXP_N];
 };
 
-// The table the 4-lane exp reads; filled once, by exp4_exact() or exp4_ecarts_controle().
+// The table the lanes' exp reads (exp/exp_voies-inl.h); filled once, by the gate of
+// exp/exp_garde.h.
 extern TableExp table_exp;
 
 // Writes every field of *t from exact fixed-point arithmetic; returns false when some

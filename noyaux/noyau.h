@@ -3,7 +3,7 @@
 // other, with every intermediate value of a step kept in locals and the record's
 // trace fields written for the last sample only. The version that runs (portable,
 // or vectorised across the units of a layer) is chosen in noyau.cpp, once per process,
-// with that of the attempt-lanes kernel (noyaux/noyau_essais.h).
+// with that of the attempt lanes (noyaux/noyau_essais.h).
 #ifndef NOYAUX_NOYAU_H
 #define NOYAUX_NOYAU_H
 
@@ -15,8 +15,8 @@
 // order from 0.0; eta is left as it was.
 double epoque_noyau(Reseau *r, const double x[], const double y[], int nb_exemples);
 
-// The name of the version epoque_noyau runs on this machine: "avx512+exp8", "avx2+exp4"
-// or "portable".
+// The name of the version epoque_noyau runs on this machine: "avx512", "avx2" or
+// "portable".
 const char *nom_noyau();
 
 #endif

@@ -4,21 +4,34 @@
 // does what the scalar step does for its unit, operation for operation: every
 // weighted sum still adds its terms one sending unit at a time from 0.0 up, only
 // several such sums advance side by side. Multiplies and adds stay separate (no
-// FMA); every sigmoid takes exp4, the output's in one lane of its own vector.
+// FMA); every sigmoid takes the lanes' exp (exp/exp_voies-inl.h) of Highway's AVX2
+// target, the static target of this file's flags, the output's in one lane of its own
+// vector.
 //
 // The weights between the hidden layers are kept twice for the epoch: by rows of
 // hidden-1 units (lanes over j) for the forward sums, and by rows of hidden-2 units
 // (lanes over i) for what layer 2 sends back to layer 1. Both copies receive the
 // same change, the same product, so they stay equal whenever either is read.
 //
-// Compiled for AVX2 and FMA: nothing here may be visible to the rest of the build.
-#include "exp/exp4_avx2.h"
+// It stays in intrinsics, in a file of its own: its units sit in lanes of exactly four
+// (the transposed copy of W, the lane broadcasts, the masks of the spare lanes), a layout
+// of one width that Highway's width-agnostic code would not make shorter or faster.
+//
+// Compiled for AVX2 and FMA: nothing here but the routines of noyaux/noyau_versions.h
+// has external linkage (Highway's operations are static inline), so nothing here can
+// stand in for portable code at link time.
+#include "exp/exp_voies-inl.h"
 #include "noyaux/noyau_versions.h"
 
+#include <hwy/highway.h>
 #include <immintrin.h>
 #include <math.h>
 
+static_assert(HWY_TARGET == HWY_AVX2, "compiled with the flags of Highway's AVX2 target");
+
 namespace {
+
+namespace hn = hwy::HWY_NAMESPACE;
 
 constexpr int V1 = 3;  // vectors over hidden layer 1
 constexpr int V2 = 4;  // vectors over hidden layer 2
@@ -54,9 +67,11 @@ __m256d masque_lanes(int nb) {
 
 // 1 / (exp(-s) + 1) in each lane.
 __m256d sigmoide4(__m256d s) {
+  const hn::Full256<double> d;
   const __m256d un = _mm256_set1_pd(1.0);
-  const __m256d oppose = _mm256_xor_pd(s, _mm256_set1_pd(-0.0));
-  return _mm256_div_pd(un, _mm256_add_pd(exp4(oppose), un));
+  const __m256d e =
+      cosinus::HWY_NAMESPACE::exp_signe<true>(d, hn::Vec256<double>{s}, hn::FirstN(d, 4)).raw;
+  return _mm256_div_pd(un, _mm256_add_pd(e, un));
 }
 
 // (1 - y) * y in each lane.
@@ -141,7 +156,7 @@ template <bool TRACE, bool ATTENTE> double pas(Poids &p, double eta, double x, d
     for (int n = 0; n < 4 && 4 * v + n < NB_C2; n++)
       somme3 = termes[n] + somme3;
   }
-  // The output's sigmoid through exp4 as well, in lane 0: no call, no spill.
+  // The output's sigmoid through the lanes' exp as well, in lane 0: no call, no spill.
   const double sortie3 = _mm256_cvtsd_f64(sigmoide4(_mm256_set1_pd(somme3)));
   const double erreur = y - sortie3;
   const double erreur_totale = 0.0 + erreur;

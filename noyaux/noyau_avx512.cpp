@@ -4,11 +4,12 @@
 // second spare). Each lane does what the scalar step does for its unit, operation for
 // operation: every weighted sum still adds its terms one sending unit at a time from
 // 0.0 up, only several such sums advance side by side. Multiplies and adds stay apart
-// (no FMA outside exp); the hidden sigmoids take exp8, the output's a scalar copy of
-// the same exp (one lane needs no vector, and a scalar table read is shorter).
+// (no FMA outside exp); every sigmoid takes the lanes' exp (exp/exp_voies-inl.h) of
+// Highway's AVX-512 target, the static target of this file's flags: the hidden ones on
+// eight lanes, the output's on one.
 //
 // Spare lanes hold weights 0.0 and activations 0.0: they never reach a lane in use,
-// and exp8 keeps them off its slow path (its mask is the lanes in use).
+// and the exp keeps them off its slow path (its mask is the lanes in use).
 //
 // The weights between the hidden layers are kept twice for the epoch: by rows of
 // hidden-1 units (lanes over j) for the forward sums, and, for units 1 to 8, by rows of
@@ -18,14 +19,14 @@
 // from the rows of W[9] and W[10], the two rows interleaved so that each j gives one
 // pair (i = 9, i = 10) of terms, added j from 1 up as a two-lane vector.
 //
-// A step is bound by its chain of dependent operations (three sigmoids, sums of 10,
-// 15 and 15 terms, each layer waiting on the one before), not by how many it issues:
-// the sigmoids of units 1 to 8 of each hidden layer, on that chain, read the table of
-// exp by permutes, a few cycles, where exp8's gathers take some twenty; the others
-// have time to spare and keep exp8. The trace of the last step goes straight into the
-// record, lanes to elements by unaligned, masked or scattered stores.
+// It stays in intrinsics, in a file of its own: its units sit in lanes of exactly eight
+// (two vectors a layer, the transposed copy of W, units 9 and 10 in interleaved pairs),
+// a layout of one width that Highway's width-agnostic code would not make shorter or
+// faster. The trace of the last step goes straight into the record, lanes to elements
+// by unaligned, masked or scattered stores.
 //
-// Compiled for AVX-512: nothing here but epoque_noyau_avx512 has external linkage.
+// Compiled for AVX-512: nothing here but epoque_noyau_avx512 has external linkage
+// (Highway's operations are static inline).
 
 #if defined(__GNUC__) && !defined(__clang__)
 // g++ 12 takes the undefined lanes that the AVX-512 intrinsics hand to their masked
@@ -34,18 +35,21 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#include "exp/exp4_table.h"
-#include "exp/exp8_avx512.h"
-#include "exp/exp_scalaire.h"
+#include "exp/exp_voies-inl.h"
 #include "noyaux/noyau_versions.h"
 
+#include <hwy/highway.h>
 #include <immintrin.h>
 #include <math.h>
 #include <stdint.h>
 
+static_assert(HWY_TARGET == HWY_AVX3, "compiled with the AVX-512 flags: Highway's AVX-512 target");
+
 #define EN_LIGNE inline __attribute__((always_inline))
 
 namespace {
+
+namespace hn = hwy::HWY_NAMESPACE;
 
 constexpr int L = 8;                                     // lanes of a __m512d
 constexpr __mmask8 UTILES1_FIN = (1 << (NB_C1 - L)) - 1; // units 9, 10 in lanes 0, 1
@@ -63,95 +67,27 @@ struct alignas(64) Poids {
   __m512d delta2[2];
 };
 
-// The table of exp8 split in two, for lookups by permutes: queues[j] = tab[2j] (the
-// tails T[j]) and echelles[j] = tab[2j + 1] (the scales H[j] minus j << 45), each as
-// eight vectors of sixteen entries' halves.
-struct alignas(64) TablesPermutees {
-  __m512d queues[EXP_N / L];
-  __m512d echelles[EXP_N / L];
-};
-
-TablesPermutees separer(const TableExp &t) {
-  alignas(64) double q[EXP_N], e[EXP_N];
-  for (int j = 0; j < EXP_N; j++) {
-    q[j] = __builtin_bit_cast(double, t.tab[2 * j]);
-    e[j] = __builtin_bit_cast(double, t.tab[2 * j + 1]);
-  }
-  TablesPermutees p;
-  for (int v = 0; v < EXP_N / L; v++) {
-    p.queues[v] = _mm512_load_pd(q + L * v);
-    p.echelles[v] = _mm512_load_pd(e + L * v);
-  }
-  return p;
-}
-
-// Entry j = ki mod 128 of a table of 128 entries in sixteen vectors: each pair of
-// vectors, sixteen entries, is read by one permute on the low four bits of ki, and
-// bits 4, 5 and 6 choose among the eight results.
-EN_LIGNE __m512d lire_table(const __m512d *table, __m512i ki, __mmask8 b4, __mmask8 b5,
-                            __mmask8 b6) {
-  __m512d g[8];
-  for (int m = 0; m < 8; m++)
-    g[m] = _mm512_permutex2var_pd(table[2 * m], ki, table[2 * m + 1]);
-  for (int m = 0; m < 4; m++)
-    g[m] = _mm512_mask_blend_pd(b4, g[2 * m], g[2 * m + 1]);
-  for (int m = 0; m < 2; m++)
-    g[m] = _mm512_mask_blend_pd(b5, g[2 * m], g[2 * m + 1]);
-  return _mm512_mask_blend_pd(b6, g[0], g[1]);
-}
-
-// exp8's read of the table (exp/exp8_avx512.h) by permutes, a few cycles, rather than by
-// gathers, some twenty, which matters on the chain from one layer to the next. Every
-// lane reads its entry: the spare lanes' are those of their own ki, as finite.
-EN_LIGNE void lire_table_exp(const TablesPermutees &tp, __m512i ki, __mmask8, __m512d *queue,
-                             __m512i *echelle) {
-  const __mmask8 b4 = _mm512_test_epi64_mask(ki, _mm512_set1_epi64(16));
-  const __mmask8 b5 = _mm512_test_epi64_mask(ki, _mm512_set1_epi64(32));
-  const __mmask8 b6 = _mm512_test_epi64_mask(ki, _mm512_set1_epi64(64));
-  *queue = lire_table(tp.queues, ki, b4, b5, b6);
-  *echelle = _mm512_castpd_si512(lire_table(tp.echelles, ki, b4, b5, b6));
-}
-
-// 1 / (exp(-s) + 1) in the lanes of utiles, 0.0 in the others; exp's table read from
-// table_exp by gathers, or from a TablesPermutees by permutes.
-template <typename Table>
-EN_LIGNE __m512d sigmoide8(__m512d s, __mmask8 utiles, const Table &table) {
+// 1 / (exp(-s) + 1) in the lanes of utiles, 0.0 in the others.
+EN_LIGNE __m512d sigmoide8(__m512d s, __mmask8 utiles) {
+  const hn::Full512<double> d;
   const __m512d un = _mm512_set1_pd(1.0);
-  return _mm512_maskz_div_pd(utiles, un, _mm512_add_pd(exp8_signe<true>(s, utiles, table), un));
+  const __m512d e =
+      cosinus::HWY_NAMESPACE::exp_signe<true>(d, hn::Vec512<double>{s}, hn::Mask512<double>{utiles})
+          .raw;
+  return _mm512_maskz_div_pd(utiles, un, _mm512_add_pd(e, un));
+}
+
+// 1 / (exp(-s) + 1) for one double, through the one-lane form of the same exp.
+EN_LIGNE double sigmoide1(double s) {
+  const hn::CappedTag<double, 1> d;
+  const double e =
+      hn::GetLane(cosinus::HWY_NAMESPACE::exp_signe<true>(d, hn::Set(d, s), hn::FirstN(d, 1)));
+  return 1.0 / (e + 1.0);
 }
 
 // (1 - y) * y in each lane.
 EN_LIGNE __m512d derivee8(__m512d y) {
   return _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(1.0), y), y);
-}
-
-EN_LIGNE uint64_t bits(double v) {
-  return __builtin_bit_cast(uint64_t, v);
-}
-
-EN_LIGNE double reel(uint64_t b) {
-  return __builtin_bit_cast(double, b);
-}
-
-// exp(-x) as the platform's exp gives it, in scalar registers: the operations of exp8
-// on one lane, the negation folded into the first two fused operations likewise.
-EN_LIGNE double exp_oppose(double x) {
-  const TableExp &t = table_exp;
-  // Off glibc's fast path (|x| < 2^-54, |x| >= 512, infinities, NaN): the platform's.
-  if (((bits(x) >> 52) & 0x7ff) - 0x3c9 > 0x3e)
-    return exp_scalaire(-x);
-  double kd = __builtin_fma(-x, t.inv_ln2_n, t.decalage);
-  const uint64_t ki = bits(kd);
-  kd = kd - t.decalage;
-  double r = __builtin_fma(kd, t.moins_ln2_hi_n, -x);
-  r = __builtin_fma(kd, t.moins_ln2_lo_n, r);
-  const uint64_t indice = 2 * (ki % EXP_N);
-  const double queue = reel(t.tab[indice]);
-  const double echelle = reel(t.tab[indice + 1] + (ki << (52 - EXP_BITS_TABLE)));
-  const double r2 = r * r;
-  double tmp = __builtin_fma(__builtin_fma(r, t.c3, t.c2), r2, queue + r);
-  tmp = __builtin_fma(r2 * r2, __builtin_fma(r, t.c5, t.c4), tmp);
-  return __builtin_fma(echelle, tmp, echelle);
 }
 
 // Units 1 to nb of a record row (element 0 unused) in two vectors: units 1 to 8, then
@@ -184,8 +120,7 @@ EN_LIGNE __m512d rassembler(const double *base, int pas, __mmask8 utiles) {
 // Returns erreur_totale.
 // With ATTENTE, the previous step's change of the rows W[i] is still to be added.
 template <bool TRACE, bool ATTENTE>
-EN_LIGNE double pas(Poids &p, double eta, double x, double y, Reseau *r,
-                    const TablesPermutees &tp) {
+EN_LIGNE double pas(Poids &p, double eta, double x, double y, Reseau *r) {
   const __m512d zero = _mm512_setzero_pd();
   const __m512d v_eta = _mm512_set1_pd(eta);
 
@@ -193,7 +128,7 @@ EN_LIGNE double pas(Poids &p, double eta, double x, double y, Reseau *r,
   const __m512d v_x = _mm512_set1_pd(x);
   const __m512d s1[2] = {_mm512_add_pd(_mm512_mul_pd(p.M[0], v_x), zero),
                          _mm512_add_pd(_mm512_mul_pd(p.M[1], v_x), zero)};
-  const __m512d o1[2] = {sigmoide8(s1[0], 0xff, tp), sigmoide8(s1[1], UTILES1_FIN, table_exp)};
+  const __m512d o1[2] = {sigmoide8(s1[0], 0xff), sigmoide8(s1[1], UTILES1_FIN)};
   alignas(64) double sortie1[2 * L];
   _mm512_store_pd(sortie1, o1[0]);
   _mm512_store_pd(sortie1 + L, o1[1]);
@@ -218,7 +153,7 @@ EN_LIGNE double pas(Poids &p, double eta, double x, double y, Reseau *r,
     s2[0] = _mm512_add_pd(_mm512_mul_pd(p.W[i][0], b), s2[0]);
     s2[1] = _mm512_add_pd(_mm512_mul_pd(p.W[i][1], b), s2[1]);
   }
-  const __m512d o2[2] = {sigmoide8(s2[0], 0xff, tp), sigmoide8(s2[1], UTILES2_FIN, table_exp)};
+  const __m512d o2[2] = {sigmoide8(s2[0], 0xff), sigmoide8(s2[1], UTILES2_FIN)};
   if (TRACE) {
     ranger(r->somme2, s2[0], s2[1], UTILES2_FIN);
     ranger(r->sortie2, o2[0], o2[1], UTILES2_FIN);
@@ -232,7 +167,7 @@ EN_LIGNE double pas(Poids &p, double eta, double x, double y, Reseau *r,
   double somme3 = 0.0;
   for (int j = 0; j < NB_C2; j++)
     somme3 = termes[j] + somme3;
-  const double sortie3 = 1.0 / (exp_oppose(somme3) + 1.0);
+  const double sortie3 = sigmoide1(somme3);
   const double erreur = y - sortie3;
   const double erreur_totale = 0.0 + erreur;
   const double derivee3 = (1.0 - sortie3) * sortie3;
@@ -362,19 +297,17 @@ double epoque_noyau_avx512(Reseau *r, const double x[], const double y[], int nb
   static_assert(NB_C1 == L + 2 && NB_C2 > L && NB_C2 < 2 * L, "the lanes fit the layers");
   if (nb_exemples < 1)
     return 0.0;
-  // Built on the first call, once exp8_exact() has filled table_exp.
-  static const TablesPermutees tp = separer(table_exp);
   Poids p;
   charger_poids(p, r);
   const double eta = r->eta;
   double somme = 0.0;
   if (nb_exemples == 1)
-    somme = somme + fabs(pas<true, false>(p, eta, x[1], y[1], r, tp));
+    somme = somme + fabs(pas<true, false>(p, eta, x[1], y[1], r));
   else {
-    somme = somme + fabs(pas<false, false>(p, eta, x[1], y[1], r, tp));
+    somme = somme + fabs(pas<false, false>(p, eta, x[1], y[1], r));
     for (int s = 2; s < nb_exemples; s++)
-      somme = somme + fabs(pas<false, true>(p, eta, x[s], y[s], r, tp));
-    somme = somme + fabs(pas<true, true>(p, eta, x[nb_exemples], y[nb_exemples], r, tp));
+      somme = somme + fabs(pas<false, true>(p, eta, x[s], y[s], r));
+    somme = somme + fabs(pas<true, true>(p, eta, x[nb_exemples], y[nb_exemples], r));
   }
   ranger_poids(r, p);
   return somme;

@@ -9,29 +9,32 @@
 // Plain C++, any CPU: one unit at a time, the libm exp for every sigmoid.
 double epoque_noyau_portable(Reseau *r, const double x[], const double y[], int nb_exemples);
 
-// True when epoque_noyau_avx2 may run: AVX2 and FMA on the CPU and exp4_exact().
-// Always false where the x86-64 vector files are not built (any other CPU family).
+// True when epoque_noyau_avx2 may run: exp_voies_exact() with Highway's AVX2 or AVX-512
+// target chosen (AVX2 and FMA as glibc sees them). Always false where the AVX2 file is
+// not built (no Highway, or any other CPU family).
 bool noyau_avx2_possible();
 
-// True where the AVX-512 kernels may run: exp8_exact() (AVX512F, DQ, VL and BW as
-// glibc sees them, the AVX-512 code built in, and everything noyau_avx2_possible() needs).
+// True where epoque_noyau_avx512 may run: the same with Highway's AVX-512 target chosen
+// (AVX512F, DQ, VL and BW as glibc sees them) and the AVX-512 file built in.
 bool noyau_avx512_possible();
 
-#if defined(__x86_64__) && defined(COSINUS_AVX2)
+#if defined(COSINUS_AVX2)
 
-// AVX2, four units of a layer per vector, the hidden sigmoids through exp4.
-// Only where noyau_avx2_possible().
+// AVX2, four units of a layer per vector, every sigmoid through the lanes' exp of
+// Highway's AVX2 target. Only where noyau_avx2_possible().
 double epoque_noyau_avx2(Reseau *r, const double x[], const double y[], int nb_exemples);
-
-// AVX-512, eight units of a layer per vector, the hidden sigmoids through exp8 and the
-// output's through a scalar copy of it. Built only where COSINUS_AVX512 is defined;
-// only where noyau_avx512_possible().
-double epoque_noyau_avx512(Reseau *r, const double x[], const double y[], int nb_exemples);
 
 // The 26 sigmoids of a forward pass as epoque_noyau_avx2 computes them, for the
 // benchmarks: reads somme1, somme2, somme3; writes sortie1, sortie2, sortie3.
 // Only where noyau_avx2_possible().
 void sigmoides_noyau_avx2(Reseau *r);
+#endif
+
+#if defined(COSINUS_AVX512)
+// AVX-512, eight units of a layer per vector, the hidden sigmoids through the lanes' exp
+// of Highway's AVX-512 target, the output's through its one-lane form. Only where
+// noyau_avx512_possible().
+double epoque_noyau_avx512(Reseau *r, const double x[], const double y[], int nb_exemples);
 #endif
 
 #endif

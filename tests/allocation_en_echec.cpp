@@ -3,14 +3,18 @@
 // says which: "N" the Nth allocation only, "N+" the Nth and every later one, "0" none,
 // the run then writing "allocations: K" on standard error as it ends, K the number it
 // made. Every way to allocate goes through here: malloc, calloc, realloc and the aligned
-// ones (operator new, aligned or not, calls them). glibc only: the real allocator is
-// reached by its own names.
+// ones (operator new, aligned or not, calls them). Counted from main on: what the loader
+// and the libraries' own initialisers allocate before it (libhwy's, at load) is no part
+// of the run, and a shortage there ends the process before the program can say a word.
+// glibc only: the real allocator is reached by its own names, and main by wrapping
+// __libc_start_main.
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <unistd.h>
 
 extern "C" {
@@ -23,6 +27,7 @@ void *__libc_memalign(size_t alignement, size_t taille);
 namespace {
 
 std::atomic<long> faites{0};
+std::atomic<bool> dans_le_programme{false}; // set as main begins
 
 struct Consigne {
   long rang = 0;          // the allocation that fails first, from 1; 0: none
@@ -45,6 +50,8 @@ const Consigne &consigne() {
 
 // Counts one allocation; true where it is to fail, with errno as the allocator sets it.
 bool echoue() {
+  if (!dans_le_programme.load(std::memory_order_relaxed))
+    return false;
   const long rang = ++faites;
   const Consigne &c = consigne();
   const bool echec = c.rang > 0 && (rang == c.rang || (c.suivantes && rang > c.rang));
@@ -65,9 +72,27 @@ struct Bilan {
   }
 } bilan;
 
+using Principale = int (*)(int, char **, char **);
+Principale principale;
+
+// The program's main, from its first instruction on with the allocations counted.
+int principale_comptee(int argc, char **argv, char **environnement) {
+  dans_le_programme.store(true);
+  return principale(argc, argv, environnement);
+}
+
 } // namespace
 
 extern "C" {
+
+// glibc's start of a program, which calls main: the real one is handed main's stand-in.
+int __libc_start_main(Principale main, int argc, char **argv, void (*init)(), void (*fini)(),
+                      void (*fin_chargeur)(), void *pile) {
+  using Depart = int (*)(Principale, int, char **, void (*)(), void (*)(), void (*)(), void *);
+  principale = main;
+  const auto depart = reinterpret_cast<Depart>(dlsym(RTLD_NEXT, "__libc_start_main"));
+  return depart(principale_comptee, argc, argv, init, fini, fin_chargeur, pile);
+}
 
 void *malloc(size_t taille) {
   return echoue() ? nullptr : __libc_malloc(taille);

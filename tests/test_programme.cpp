@@ -2,6 +2,7 @@
 #include "execution.h"
 #include "lignes_console.h"
 #include "noyaux/noyau.h"
+#include "noyaux/noyau_essais.h"
 #include "rapport/console.h"
 
 #include <gtest/gtest.h>
@@ -643,8 +644,12 @@ TEST(LigneDeCommande, RepondSansEntrainerNiToucherLaTrace) {
       {{"--help"}, "/dev/full", 1, vide, "cosinus: standard output: No space left on device\n"},
       {{"--version"}, "/dev/full", 1, vide, "cosinus: standard output: No space left on device\n"},
   };
-  const std::string texte_version =
-      std::string("cosinus ") + COSINUS_VERSION + "\nkernel: " + nom_noyau() + "\n";
+  const std::string voies = noyau_essais_disponible()
+                                ? std::string(nom_cible_essais()) + ", blocks of up to " +
+                                      std::to_string(largeur_essais())
+                                : std::string("none");
+  const std::string texte_version = std::string("cosinus ") + COSINUS_VERSION +
+                                    "\nkernel: " + nom_noyau() + "\nattempt lanes: " + voies + "\n";
   for (const Cas &c : cas) {
     std::string vu;
     for (const std::string &a : c.arguments)

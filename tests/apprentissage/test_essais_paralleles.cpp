@@ -10,6 +10,7 @@
 #include "cpu_limites.h"
 #include "fixtures.h"
 #include "lignes_console.h"
+#include "noyaux/noyau_essais.h"
 
 #include <gtest/gtest.h>
 
@@ -119,10 +120,10 @@ void PrintTo(const Configuration &c, std::ostream *flux) {
   *flux << c.nom;
 }
 
-PlanEssais plan_fait_main(int nb_fils, std::vector<int> tailles, bool voies8 = false) {
+PlanEssais plan_fait_main(int nb_fils, std::vector<int> tailles, int largeur = NB_PAR_GROUPE) {
   PlanEssais plan{};
   plan.nb_fils = nb_fils;
-  plan.voies8 = voies8;
+  plan.largeur = largeur;
   plan.nb_groupes = static_cast<int>(tailles.size());
   int essai = 1;
   for (int g = 1; g <= plan.nb_groupes; g++) {
@@ -256,8 +257,8 @@ TEST_F(EssaisComplets, ApprentissageSurTousLesCpu) {
 INSTANTIATE_TEST_SUITE_P(
     Configurations, EssaisCompletsSansConvergence,
     ::testing::Values(Configuration{"un_cpu", 1, false, {}},
-                      Configuration{"voies_deux_fils", 0, true, plan_essais(2, true, false)},
-                      Configuration{"voies8_un_fil", 0, true, plan_essais(1, true, true)}),
+                      Configuration{"voies_deux_fils", 0, true, plan_essais(2, NB_PAR_GROUPE)},
+                      Configuration{"voies8_un_fil", 0, true, plan_essais(1, NB_VOIES)}),
     [](const auto &info) { return std::string(info.param.nom); });
 
 // An attempt converges: the run ends there, later attempts print nothing.
@@ -281,13 +282,13 @@ TEST_P(EssaisCompletsConvergence, FinAuSeuilCommeLaReference) {
 const Configuration UN_CPU{"un_cpu", 1, false, {}};
 const Configuration DEUX_CPU{"deux_cpu", 2, false, {}};
 const Configuration TOUS_LES_CPU{"tous_les_cpu", 0, false, {}};
-const Configuration SIX_FILS{"six_fils", 0, true, plan_essais(6, false, false)};
-const Configuration VOIES_UN_FIL{"voies_un_fil", 1, true, plan_essais(1, true, false)};
-const Configuration VOIES_DEUX_FILS{"voies_deux_fils", 0, true, plan_essais(2, true, false)};
-const Configuration VOIES8_UN_FIL{"voies8_un_fil", 1, true, plan_essais(1, true, true)};
-// Two groups in the AVX-512 lanes, one after the other on two threads.
+const Configuration SIX_FILS{"six_fils", 0, true, plan_essais(6, 1)};
+const Configuration VOIES_UN_FIL{"voies_un_fil", 1, true, plan_essais(1, NB_PAR_GROUPE)};
+const Configuration VOIES_DEUX_FILS{"voies_deux_fils", 0, true, plan_essais(2, NB_PAR_GROUPE)};
+const Configuration VOIES8_UN_FIL{"voies8_un_fil", 1, true, plan_essais(1, NB_VOIES)};
+// Two groups in the widest lanes, one after the other on two threads.
 const Configuration VOIES8_1A4_ET_5A6{"voies8_1a4_et_5a6", 0, true,
-                                      plan_fait_main(2, {4, 2}, true)};
+                                      plan_fait_main(2, {4, 2}, NB_VOIES)};
 const Configuration VOIES_1A4_PUIS_5A6{"voies_1a4_puis_5a6", 1, true, plan_fait_main(1, {4, 2})};
 
 INSTANTIATE_TEST_SUITE_P(

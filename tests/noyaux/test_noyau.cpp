@@ -36,15 +36,17 @@ struct Version {
 
 const Version VERSIONS[] = {
     {"portable", epoque_noyau_portable, toujours, ""},
-#if defined(__x86_64__) && defined(COSINUS_AVX2)
+#if defined(COSINUS_AVX2)
     {"avx2", epoque_noyau_avx2, noyau_avx2_possible,
-     "needs AVX2 and FMA as glibc sees them, glibc's FMA exp and an exact exp4"},
+     "needs Highway's AVX2 or AVX-512 target (AVX2 and FMA as glibc sees them), glibc's FMA exp "
+     "and an exact lanes' exp"},
 #else
     {"avx2", nullptr, noyau_avx2_possible, ""},
 #endif
-#if defined(__x86_64__) && defined(COSINUS_AVX512)
+#if defined(COSINUS_AVX512)
     {"avx512", epoque_noyau_avx512, noyau_avx512_possible,
-     "needs AVX512F, DQ, VL and BW as glibc sees them, glibc's FMA exp and an exact exp8"},
+     "needs Highway's AVX-512 target (AVX512F, DQ, VL and BW as glibc sees them), glibc's FMA exp "
+     "and an exact lanes' exp"},
 #else
     {"avx512", nullptr, noyau_avx512_possible, ""},
 #endif
@@ -299,8 +301,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, Noyau, ::testing::ValuesIn(VERSIONS),
 } // namespace
 
 TEST(NomNoyau, LaVersionQuiTourneIci) {
-  const char *attendu = noyau_avx512_possible() ? "avx512+exp8"
-                        : noyau_avx2_possible() ? "avx2+exp4"
+  const char *attendu = noyau_avx512_possible() ? "avx512"
+                        : noyau_avx2_possible() ? "avx2"
                                                 : "portable";
   EXPECT_STREQ(nom_noyau(), attendu);
 }

@@ -2,7 +2,7 @@
 #include "apprentissage/exemples.h"
 #include "fixtures.h"
 #include "noyaux/noyau_essais.h"
-#include "noyaux/noyau_essais8.h"
+#include "noyaux/noyau_versions.h"
 
 #include <gtest/gtest.h>
 
@@ -165,135 +165,32 @@ struct Cas {
   int nb_epoques;
 };
 
-// Trains nb records from depart with epoque_essais and nb copies with the reference
-// epoch, the rate lowered between epochs, and compares the records (byte for byte, any
-// NaN for a NaN) and the sums after every epoch.
-// The records and the pointer array are each exactly as large as they must be, so
-// that the sanitizer build sees any access beyond them.
-static void comparer(const Cas &c, int nb, const Echantillons &ech) {
-  std::mt19937_64 alea(20261222 + nb);
-  std::vector<std::unique_ptr<Reseau>> essais;
-  std::vector<Reseau> reference;
-  for (int n = 0; n < nb; n++) {
-    essais.push_back(std::make_unique<Reseau>(reseau_brouille(alea)));
-    c.depart(*essais.back(), n, alea);
-    reference.push_back(*essais.back());
-  }
-  std::unique_ptr<Reseau *[]> r(new Reseau *[nb]);
-  for (int n = 0; n < nb; n++)
-    r[n] = essais[n].get();
-  std::unique_ptr<double[]> sommes(new double[nb]);
-
-  for (int epoque = 1; epoque <= c.nb_epoques; epoque++) {
-    epoque_essais(r.get(), nb, ech.x.data(), ech.y.data(), ech.nombre(), sommes.get());
-    for (int n = 0; n < nb; n++) {
-      const double attendue =
-          somme_epoque_reference(&reference[n], ech.x.data(), ech.y.data(), ech.nombre());
-      ASSERT_TRUE(meme_somme(sommes[n], attendue))
-          << c.nom << ", " << nb << " attempts, epoch " << epoque << ", lane " << n << ": sum "
-          << sommes[n] << " instead of " << attendue;
-      ASSERT_TRUE(memes_octets_que(*essais[n], reference[n]))
-          << c.nom << ", " << nb << " attempts, epoch " << epoque << ", lane " << n;
-      baisser_taux(essais[n].get());
-      baisser_taux(&reference[n]);
-    }
-  }
-}
-
-TEST(NoyauEssais, MemesOctetsQueLEpoqueDeReferenceEpoqueParEpoque) {
-  const double inf = std::numeric_limits<double>::infinity();
-  std::vector<Cas> cas = {
-      {"the program's draws", depart_du_programme, 300},
-      {"uniform weights in [-1, 1]", depart_uniforme(1.0), 300},
-      {"uniform weights in [-6, 6]", depart_uniforme(6.0), 300},
-      {"uniform weights in [-200, 200], saturated", depart_uniforme(200.0), 100},
-      {"weights at the edges of exp", depart_limites, 100},
-  };
-  for (int n = 0; n < NB_VOIES; n++) {
-    cas.push_back({"NaN in lane " + std::to_string(n), depart_valeur_isolee(n, NaN), 50});
-    cas.push_back({"+inf in lane " + std::to_string(n), depart_valeur_isolee(n, inf), 50});
-    cas.push_back({"-inf in lane " + std::to_string(n), depart_valeur_isolee(n, -inf), 50});
-    cas.push_back({"1e308 in lane " + std::to_string(n), depart_valeur_isolee(n, 1e308), 50});
-  }
-  const Echantillons ech = echantillons_du_programme();
-  for (const Cas &c : cas) {
-    for (int nb = 1; nb <= NB_VOIES; nb++) {
-      comparer(c, nb, ech);
-      if (::testing::Test::HasFatalFailure())
-        return;
-    }
-  }
-}
-
-// Thousands of epochs of four real attempts, past the rate's floor at epoch 800.
-TEST(NoyauEssais, QuatreEssaisDuProgrammeSurCinqMilleEpoques) {
-  comparer({"the program's draws", depart_du_programme, 5000}, NB_VOIES,
-           echantillons_du_programme());
-}
-
-// Other sample sets: none (nothing is touched, the sums are 0.0), one, and a few
-// samples of any value, negative inputs and targets outside [0, 1] included.
-TEST(NoyauEssais, AutresEchantillons) {
-  const Echantillons jeux[] = {
-      {{0.0}, {0.0}},
-      {{0.0, 2.5}, {0.0, 0.3}},
-      {{0.0, -4.0, 0.0, 12.5, 1e-3, -0.0}, {0.0, 1.5, -0.25, 0.5, 0.0, 1.0}},
-  };
-  for (const Echantillons &ech : jeux) {
-    for (int nb = 1; nb <= NB_VOIES; nb++) {
-      comparer({std::to_string(ech.nombre()) + " samples", depart_uniforme(2.0), 40}, nb, ech);
-      if (::testing::Test::HasFatalFailure())
-        return;
-    }
-  }
-}
-
-// Records beyond nb in the caller's array are neither read into the result nor written.
-TEST(NoyauEssais, NeTouchePasLesEnregistrementsAuDelaDeNb) {
-  const Echantillons ech = echantillons_du_programme();
-  std::mt19937_64 alea(7);
-  for (int nb = 1; nb < NB_VOIES; nb++) {
-    Reseau essais[NB_VOIES], avant[NB_VOIES];
-    Reseau *r[NB_VOIES];
-    double sommes[NB_VOIES] = {1.0, 2.0, 3.0, 4.0};
-    for (int n = 0; n < NB_VOIES; n++) {
-      essais[n] = reseau_brouille(alea);
-      depart_du_programme(essais[n], n, alea);
-      avant[n] = essais[n];
-      r[n] = &essais[n];
-    }
-    epoque_essais(r, nb, ech.x.data(), ech.y.data(), ech.nombre(), sommes);
-    for (int n = nb; n < NB_VOIES; n++) {
-      EXPECT_TRUE(memes_octets(essais[n], avant[n])) << nb << " attempts, record " << n;
-      EXPECT_EQ(sommes[n], n + 1.0) << nb << " attempts, sum " << n;
-    }
-  }
-}
-
-// The eight-lane state: which version runs, said once in each test's output.
-static const char *version_essais8() {
-  return noyau_essais8_disponible() ? "AVX-512 lanes"
-                                    : "no AVX-512 here: each lane through epoque_noyau";
+// Which version runs, said in each failure: the lanes' target and the blocks' width.
+static std::string version_essais(int largeur) {
+  if (!noyau_essais_disponible())
+    return "no vector lanes here: each lane through epoque_noyau";
+  return std::string("vector lanes of ") + nom_cible_essais() + ", blocks of at most " +
+         std::to_string(largeur) + " lanes";
 }
 
 // The record that the epoch kept in lane n rebuilds: the starting record (index-0 and
 // trace fields), the weights before the epoch's last step with its rate, then that
 // step by the readable routines.
-static Reseau reconstruit(const Reseau &depart, const EssaisVoies8 &v, int n,
+static Reseau reconstruit(const Reseau &depart, const EssaisVoies &v, int n,
                           const Echantillons &ech) {
   Reseau r = depart;
-  lire_voie8(v.gardes, n, &r);
+  lire_voie(v.gardes, n, &r);
   r.eta = v.eta_gardes[n];
   somme_epoque_reference(&r, ech.x.data() + ech.nombre() - 1, ech.y.data() + ech.nombre() - 1, 1);
   return r;
 }
 
-// Trains nb attempts from depart in the eight lanes and nb copies with the reference
-// epoch, the rate lowered between epochs, and compares after every epoch: the sums,
-// the lanes' weights with the reference's, the kept lanes (by turns a bound of -inf,
+// Trains nb attempts from depart in the lanes, in blocks of at most largeur lanes, and nb
+// copies with the reference epoch, the rate lowered between epochs, and compares after every epoch:
+// the sums, the lanes' weights with the reference's, the kept lanes (by turns a bound of -inf,
 // +inf, the reference's mean itself and the next double above it), and for each kept lane the whole
 // record rebuilt from what it kept with the reference's record.
-static void comparer8(const Cas &c, int nb, const Echantillons &ech) {
+static void comparer(const Cas &c, int nb, int largeur, const Echantillons &ech) {
   std::mt19937_64 alea(20261224 + nb);
   std::vector<Reseau> depart, reference;
   std::vector<const Reseau *> r;
@@ -304,12 +201,12 @@ static void comparer8(const Cas &c, int nb, const Echantillons &ech) {
   reference = depart;
   for (int n = 0; n < nb; n++)
     r.push_back(&depart[n]);
-  const std::unique_ptr<EssaisVoies8> v(new EssaisVoies8);
-  charger_essais8(v.get(), r.data(), nb);
+  const std::unique_ptr<EssaisVoies> v(new EssaisVoies);
+  charger_essais(v.get(), r.data(), nb, largeur);
   const double inf = std::numeric_limits<double>::infinity();
 
   for (int epoque = 1; epoque <= c.nb_epoques; epoque++) {
-    double bornes[NB_VOIES8], sommes[NB_VOIES8];
+    double bornes[NB_VOIES], sommes[NB_VOIES];
     unsigned attendues = 0;
     std::vector<double> attendue(nb);
     for (int n = 0; n < nb; n++) {
@@ -321,27 +218,38 @@ static void comparer8(const Cas &c, int nb, const Echantillons &ech) {
       if (moyenne < bornes[n])
         attendues |= 1u << n;
     }
+    const PoidsVoies gardes_avant = v->gardes;
     const unsigned gardees =
-        epoque_essais8(v.get(), ech.x.data(), ech.y.data(), ech.nombre(), bornes, sommes);
+        epoque_essais(v.get(), ech.x.data(), ech.y.data(), ech.nombre(), bornes, sommes);
     const std::string ou = c.nom + ", " + std::to_string(nb) + " attempts, epoch " +
-                           std::to_string(epoque) + ", " + version_essais8();
+                           std::to_string(epoque) + ", " + version_essais(largeur);
     ASSERT_EQ(gardees, attendues) << ou;
     for (int n = 0; n < nb; n++) {
       ASSERT_TRUE(meme_somme(sommes[n], attendue[n]))
           << ou << ", lane " << n << ": sum " << sommes[n] << " instead of " << attendue[n];
       Reseau poids = reference[n];
-      lire_voie8(v->poids, n, &poids);
+      lire_voie(v->poids, n, &poids);
       ASSERT_TRUE(memes_octets_que(poids, reference[n])) << ou << ", lane " << n << ", weights";
       if ((gardees >> n) & 1) {
         ASSERT_TRUE(memes_octets_que(reconstruit(depart[n], *v, n, ech), reference[n]))
             << ou << ", lane " << n << ", record rebuilt from the kept weights";
+      } else {
+        // A lane not kept keeps the weights of its earlier kept epoch.
+        Reseau avant = reference[n], apres = reference[n];
+        lire_voie(gardes_avant, n, &avant);
+        lire_voie(v->gardes, n, &apres);
+        ASSERT_TRUE(memes_octets(apres, avant)) << ou << ", lane " << n << ", kept weights changed";
       }
       baisser_taux(&reference[n]);
     }
   }
 }
 
-TEST(NoyauEssais8, MemesOctetsQueLEpoqueDeReferenceEpoqueParEpoque) {
+// The widths of block a caller may ask for: two lanes (NEON's), four (the plan's with
+// several CPUs) and the target's own up to NB_VOIES.
+const int LARGEURS[] = {2, 4, NB_VOIES};
+
+TEST(NoyauEssais, MemesOctetsQueLEpoqueDeReferenceEpoqueParEpoque) {
   const double inf = std::numeric_limits<double>::infinity();
   std::vector<Cas> cas = {
       {"the program's draws", depart_du_programme, 200},
@@ -351,62 +259,93 @@ TEST(NoyauEssais8, MemesOctetsQueLEpoqueDeReferenceEpoqueParEpoque) {
       {"weights at the edges of exp", depart_limites, 50},
   };
   const Echantillons ech = echantillons_du_programme();
-  for (const Cas &c : cas) {
-    for (int nb = 1; nb <= NB_VOIES8; nb++) {
-      comparer8(c, nb, ech);
-      if (::testing::Test::HasFatalFailure())
-        return;
-    }
-  }
-  // A value off exp's fast path in one lane: its neighbours' lanes stay exact.
-  for (int n : {0, 3, 7}) {
-    for (double valeur : {NaN, inf, -inf, 1e308}) {
-      const Cas c = {std::to_string(valeur) + " in lane " + std::to_string(n),
-                     depart_valeur_isolee(n, valeur), 30};
-      for (int nb : {n + 1, NB_VOIES8}) {
-        comparer8(c, nb, ech);
+  for (int largeur : LARGEURS) {
+    for (const Cas &c : cas) {
+      for (int nb = 1; nb <= NB_VOIES; nb++) {
+        comparer(c, nb, largeur, ech);
         if (::testing::Test::HasFatalFailure())
           return;
+      }
+    }
+    // A value off exp's fast path in one lane: its neighbours' lanes stay exact.
+    for (int n : {0, 1, 3, 4, 7}) {
+      for (double valeur : {NaN, inf, -inf, 1e308}) {
+        const Cas c = {std::to_string(valeur) + " in lane " + std::to_string(n),
+                       depart_valeur_isolee(n, valeur), 30};
+        for (int nb : {n + 1, NB_VOIES}) {
+          comparer(c, nb, largeur, ech);
+          if (::testing::Test::HasFatalFailure())
+            return;
+        }
       }
     }
   }
 }
 
 // Thousands of epochs of six real attempts, past the rate's floor at epoch 800.
-TEST(NoyauEssais8, SixEssaisDuProgrammeSurTroisMilleEpoques) {
-  comparer8({"the program's draws", depart_du_programme, 3000}, 6, echantillons_du_programme());
+TEST(NoyauEssais, SixEssaisDuProgrammeSurTroisMilleEpoques) {
+  for (int largeur : LARGEURS) {
+    comparer({"the program's draws", depart_du_programme, 3000}, 6, largeur,
+             echantillons_du_programme());
+  }
 }
 
 // One sample, and a few samples of any value, negative inputs and targets outside
 // [0, 1] included; and sums beyond nb never written.
-TEST(NoyauEssais8, AutresEchantillonsEtSommesAuDelaDeNb) {
+TEST(NoyauEssais, AutresEchantillonsEtSommesAuDelaDeNb) {
   const Echantillons jeux[] = {
       {{0.0, 2.5}, {0.0, 0.3}},
       {{0.0, -4.0, 0.0, 12.5, 1e-3, -0.0}, {0.0, 1.5, -0.25, 0.5, 0.0, 1.0}},
   };
-  for (const Echantillons &ech : jeux) {
-    for (int nb = 1; nb <= NB_VOIES8; nb++) {
-      comparer8({std::to_string(ech.nombre()) + " samples", depart_uniforme(2.0), 40}, nb, ech);
-      if (::testing::Test::HasFatalFailure())
-        return;
+  for (int largeur : LARGEURS) {
+    for (const Echantillons &ech : jeux) {
+      for (int nb = 1; nb <= NB_VOIES; nb++) {
+        comparer({std::to_string(ech.nombre()) + " samples", depart_uniforme(2.0), 40}, nb, largeur,
+                 ech);
+        if (::testing::Test::HasFatalFailure())
+          return;
+      }
     }
   }
   const Echantillons ech = echantillons_du_programme();
   std::mt19937_64 alea(9);
-  for (int nb = 1; nb < NB_VOIES8; nb++) {
-    Reseau essais[NB_VOIES8];
-    const Reseau *r[NB_VOIES8];
-    for (int n = 0; n < nb; n++) {
-      essais[n] = reseau_brouille(alea);
-      depart_du_programme(essais[n], n, alea);
-      r[n] = &essais[n];
+  for (int largeur : LARGEURS) {
+    for (int nb = 1; nb < NB_VOIES; nb++) {
+      Reseau essais[NB_VOIES];
+      const Reseau *r[NB_VOIES];
+      for (int n = 0; n < nb; n++) {
+        essais[n] = reseau_brouille(alea);
+        depart_du_programme(essais[n], n, alea);
+        r[n] = &essais[n];
+      }
+      const std::unique_ptr<EssaisVoies> v(new EssaisVoies);
+      charger_essais(v.get(), r, nb, largeur);
+      double bornes[NB_VOIES] = {};
+      double sommes[NB_VOIES] = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0};
+      epoque_essais(v.get(), ech.x.data(), ech.y.data(), ech.nombre(), bornes, sommes);
+      for (int n = nb; n < NB_VOIES; n++)
+        EXPECT_EQ(sommes[n], n + 1.0) << nb << " attempts, sum " << n << ", " << largeur;
     }
-    const std::unique_ptr<EssaisVoies8> v(new EssaisVoies8);
-    charger_essais8(v.get(), r, nb);
-    double bornes[NB_VOIES8] = {};
-    double sommes[NB_VOIES8] = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0};
-    epoque_essais8(v.get(), ech.x.data(), ech.y.data(), ech.nombre(), bornes, sommes);
-    for (int n = nb; n < NB_VOIES8; n++)
-      EXPECT_EQ(sommes[n], n + 1.0) << nb << " attempts, sum " << n;
+  }
+}
+
+// Where the lanes' exp is exact the lanes run in vectors, at the width of the target.
+TEST(NoyauEssais, LargeurDeLaCible) {
+#if defined(__aarch64__) && defined(COSINUS_HWY)
+  // On 64-bit ARM, glibc's one exp rounds as the lanes' aarch64 branch does, on NEON and
+  // SVE alike: the lanes must run there.
+  EXPECT_TRUE(noyau_essais_disponible()) << version_essais(1);
+#endif
+  if (!noyau_essais_disponible()) {
+    EXPECT_EQ(largeur_essais(), 1);
+    GTEST_SKIP() << version_essais(1);
+  }
+  EXPECT_GE(largeur_essais(), 2) << version_essais(NB_VOIES);
+  EXPECT_LE(largeur_essais(), NB_VOIES);
+  // On x86-64, as wide as the one-attempt epoch chosen with it: AVX-512's eight, AVX2's four.
+  if (noyau_avx512_possible()) {
+    EXPECT_EQ(largeur_essais(), 8);
+  } else if (noyau_avx2_possible()) {
+    EXPECT_EQ(largeur_essais(), 4);
   }
 }

@@ -1,8 +1,8 @@
-// The state of the eight attempt lanes filled from records and read back, in plain
-// C++: it runs once per attempt, not per epoch.
-#include "noyaux/noyau_essais8.h"
+// The state of the attempt lanes filled from records and read back, in plain C++: it
+// runs once per attempt, not per epoch.
+#include "noyaux/noyau_essais.h"
 
-void lire_voie8(const PoidsVoies8 &p, int n, Reseau *r) {
+void lire_voie(const PoidsVoies &p, int n, Reseau *r) {
   for (int e = 1; e <= NB_ENTREES; e++) {
     for (int i = 1; i <= NB_C1; i++) {
       r->M[e][i] = p.M[e][i][n];
@@ -20,7 +20,7 @@ void lire_voie8(const PoidsVoies8 &p, int n, Reseau *r) {
   }
 }
 
-void ecrire_voie8(const Reseau &r, int n, PoidsVoies8 *p) {
+void ecrire_voie(const Reseau &r, int n, PoidsVoies *p) {
   for (int e = 1; e <= NB_ENTREES; e++) {
     for (int i = 1; i <= NB_C1; i++) {
       p->M[e][i][n] = r.M[e][i];
@@ -38,14 +38,15 @@ void ecrire_voie8(const Reseau &r, int n, PoidsVoies8 *p) {
   }
 }
 
-void charger_essais8(EssaisVoies8 *v, const Reseau *const r[], int nb) {
+void charger_essais(EssaisVoies *v, const Reseau *const r[], int nb, int largeur) {
   // Index 0 of every dimension is never read: zero, so that the state has no
   // unwritten byte.
-  *v = EssaisVoies8{};
+  *v = EssaisVoies{};
   v->nb = nb;
-  for (int n = 0; n < NB_VOIES8; n++) {
+  v->largeur = largeur;
+  for (int n = 0; n < NB_VOIES; n++) {
     const Reseau &source = *r[n < nb ? n : 0];
-    ecrire_voie8(source, n, &v->poids);
+    ecrire_voie(source, n, &v->poids);
     v->eta[n] = source.eta;
     v->eta_gardes[n] = source.eta;
   }

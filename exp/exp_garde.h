@@ -1,0 +1,48 @@
+// Whether the lanes' exp (exp/exp_voies-inl.h) gives exactly the platform's exp here, and
+// which Highway targets may run it.
+//
+// It does when the platform's exp is glibc's table-driven exp in a build that fuses its
+// products (glibc 2.28 and later: on x86-64 the build glibc picks on a CPU with AVX2 and
+// FMA, with the CPU features as glibc sees them, GLIBC_TUNABLES included; aarch64's only
+// build), the table of exp/exp4_table.h has been built with certainty, the target
+// Highway's dispatch runs has native FMA, and that target's exp and exp(-x) match
+// std::exp bit for bit on a start-up sample that includes inputs where glibc's builds
+// differ. Highway reads the CPU by itself and ignores GLIBC_TUNABLES: the targets glibc
+// does not count as usable (AVX-512 without AVX512F, DQ, VL and BW; AVX2 and AVX-512
+// without AVX2 and FMA) are turned off in Highway first.
+#ifndef EXP_EXP_GARDE_H
+#define EXP_EXP_GARDE_H
+
+// Decided once per process (thread-safe) and cached; fills table_exp. Must have
+// returned true before any use of the lanes' exp.
+bool exp_voies_exact();
+
+// The platform part of that decision: glibc 2.28 or later, its exp the fused build (on
+// x86-64: AVX2 and FMA active as glibc sees them), and this build holding Highway. Turns
+// off, once, the Highway targets that glibc does not count as usable.
+bool exp_voies_plateforme();
+
+// Builds table_exp if needed and counts the start-up sample's inputs x on which the
+// lanes' exp differs from std::exp(x) or its form for exp(-x) from std::exp(-x); -1 when
+// the table cannot be built with certainty or the target has no native FMA. Runs the
+// dispatched target's code: call it only after exp_voies_plateforme().
+int exp_voies_ecarts_controle();
+
+// The start-up sample of that check: the inputs known to round differently in glibc's
+// x86-64 builds with and without FMA, inputs whose x N/ln2 is a midpoint between two
+// integers (where aarch64's exp and x86-64's FMA build round k differently), every edge of
+// the fast path and of the finite results, and 12000 draws over the whole range, over
+// the range of the sigmoids' arguments and over raw bit patterns. In static storage,
+// filled at the first call (thread-safe), so that the check needs no memory a run short
+// of it could refuse; *taille is set to the number of inputs, at most
+// TAILLE_MAX_CONTROLE_EXP (the midpoints come from the table, none where it is not built).
+const double *echantillon_controle_exp(int *taille);
+
+// Room for the sample: 61 known inputs, up to 400 midpoints, 21 edges and 3 inputs for
+// each of 4000 draws.
+constexpr int TAILLE_MAX_CONTROLE_EXP = 61 + 400 + 21 + 3 * 4000;
+
+// Inputs that the check hands to the vector exp at a time, into a buffer on the stack.
+constexpr int BLOC_CONTROLE_EXP = 64;
+
+#endif

@@ -1,0 +1,151 @@
+// glibc's exp, bit for bit, in every lane of a Highway vector of doubles, whatever
+// Lanes(d) the target has: the operation sequence of glibc's table-driven exp as the
+// builds that fuse its products into their sums compile it (x86-64's FMA build,
+// __ieee754_exp_fma, and aarch64's), on the table of exp/exp4_table.h:
+//
+//   k   = round(x N/ln2)                   ki = k as an integer, kd = k as a double
+//   r   = fma(kd, -ln2lo/N, fma(kd, -ln2hi/N, x))
+//   tmp = fma(r2 * r2, fma(r, C5, C4), fma(fma(r, C3, C2), r2, tail + r)),  r2 = r * r
+//   exp = fma(scale, tmp, scale)           scale = bits of tab[2j+1] + (k << 45)
+//
+// with j = k mod 128 and tail = tab[2j]. The two builds find k differently, and differ
+// only where x N/ln2 lies at a midpoint between two integers:
+// - x86-64: kd = fma(x, N/ln2, shift), shift = 1.5 * 2^52, rounds the exact product to
+//   the nearest integer, ties to even, read from kd's low bits, then kd - shift;
+// - aarch64: z = x * N/ln2 rounded, then rounded to an integer with ties away from zero
+//   (frinta, fcvtas): here Round (ties to even) and the ties moved away from zero.
+//
+// Only the lanes of a mask are computed: the others read entry 0 of the table (a zeroed
+// index: Highway 1.0.3 has no masked gather; entry 0 is a tail of 0 and a scale of 1,
+// which keeps a spare lane finite) and their results are unspecified. Lanes off glibc's
+// fast path (|x| < 2^-54, |x| >= 512, infinities and NaN) are recomputed by exp_scalaire.
+// exp(-x) folds the negation into the first fused operations: the real values rounded
+// are those of the negated lane, so the bits are those of exp(-x).
+//
+// The vector forms exist only on targets whose MulAdd is one fused operation
+// (HWY_NATIVE_FMA); Highway emulates it elsewhere by a multiply and an add, which would
+// round twice. Valid only once the gate of exp/exp_garde.h has opened.
+//
+// Included by a Highway file per target (foreach_target), or, for the static target, by
+// a file compiled with that target's flags. Every routine here has internal linkage, as
+// Highway's own operations: the same instantiation compiled in two files, one with the
+// target's flags and one under Highway's target attributes, may pass its vectors in
+// different ways, and must never stand in for the other at link time.
+#if defined(EXP_EXP_VOIES_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef EXP_EXP_VOIES_INL_H_
+#undef EXP_EXP_VOIES_INL_H_
+#else
+#define EXP_EXP_VOIES_INL_H_
+#endif
+
+#include "exp/exp4_table.h"
+#include "exp/exp_scalaire.h"
+
+#include <hwy/highway.h>
+
+#include <stddef.h>
+#include <stdint.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace cosinus {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_NATIVE_FMA
+
+// The lanes of utiles where x is off glibc's fast path: the biased exponent of |x| from
+// that of 2^-54 (0x3c9) up to that of 256 (0x407), that is exponent - 0x3c9 in [0, 0x3e]
+// as an unsigned number, is the fast path.
+template <class D> static HWY_INLINE hn::Mask<D> exp_lentes(D d, hn::Vec<D> x, hn::Mask<D> utiles) {
+  const hn::RebindToUnsigned<D> du;
+  const auto exposant = hn::And(hn::ShiftRight<52>(hn::BitCast(du, x)), hn::Set(du, 0x7ff));
+  const auto hors = hn::Gt(hn::Sub(exposant, hn::Set(du, 0x3c9)), hn::Set(du, 0x3e));
+  return hn::And(utiles, hn::RebindMask(d, hors));
+}
+
+// The lanes of x flagged in lentes recomputed by the platform's exp (of -x with
+// OPPOSE); the others kept from y. Out of line: it runs only for inputs the training
+// never sees.
+template <bool OPPOSE, class D>
+static HWY_NOINLINE hn::Vec<D> exp_voies_lentes(D d, hn::Vec<D> x, hn::Vec<D> y,
+                                                hn::Mask<D> lentes) {
+  constexpr size_t MAX = hn::MaxLanes(D());
+  HWY_ALIGN double vx[MAX];
+  HWY_ALIGN double vy[MAX];
+  HWY_ALIGN uint8_t drapeaux[(MAX + 7) / 8 + 8] = {};
+  hn::Store(x, d, vx);
+  hn::Store(y, d, vy);
+  hn::StoreMaskBits(d, lentes, drapeaux);
+  for (size_t v = 0; v < hn::Lanes(d); v++)
+    if ((drapeaux[v / 8] >> (v % 8)) & 1)
+      vy[v] = exp_scalaire(OPPOSE ? -vx[v] : vx[v]);
+  return hn::Load(d, vy);
+}
+
+// The fast path alone: exp of each lane of x (of -x with OPPOSE) in the lanes of utiles
+// that are on it; the lanes off it are added to *lentes, their results unspecified until
+// exp_voies_lentes recomputes them. A caller of many exps can so test once for all.
+template <bool OPPOSE, class D>
+static HWY_INLINE hn::Vec<D> exp_rapide(D d, hn::Vec<D> x, hn::Mask<D> utiles,
+                                        hn::Mask<D> *lentes) {
+  using V = hn::Vec<D>;
+  const hn::RebindToSigned<D> di;
+  const TableExp &t = table_exp;
+  *lentes = hn::Or(*lentes, exp_lentes(d, x, utiles));
+
+  // x = k ln2/N + r.
+  const V inv_ln2_n = hn::Set(d, t.inv_ln2_n);
+#if HWY_ARCH_ARM_A64
+  // aarch64: z = x N/ln2 rounded, k its nearest integer, ties away from zero. z - Round(z)
+  // is exact; at a tie z is a half-integer and z + 0.5 sgn(z) the integer beyond.
+  const V z = hn::Mul(OPPOSE ? hn::Neg(x) : x, inv_ln2_n);
+  V kd = hn::Round(z);
+  const auto egalite = hn::Eq(hn::Abs(hn::Sub(z, kd)), hn::Set(d, 0.5));
+  kd = hn::IfThenElse(egalite, hn::Add(z, hn::CopySign(hn::Set(d, 0.5), z)), kd);
+  const auto ki = hn::ConvertTo(di, kd);
+#else
+  // x86-64: k = round(x N/ln2) read from the low bits of kd.
+  const V decalage = hn::Set(d, t.decalage);
+  V kd = OPPOSE ? hn::NegMulAdd(x, inv_ln2_n, decalage) : hn::MulAdd(x, inv_ln2_n, decalage);
+  const auto ki = hn::BitCast(di, kd);
+  kd = hn::Sub(kd, decalage);
+#endif
+  const V moins_hi = hn::Set(d, t.moins_ln2_hi_n);
+  V r = OPPOSE ? hn::MulSub(kd, moins_hi, x) : hn::MulAdd(kd, moins_hi, x);
+  r = hn::MulAdd(kd, hn::Set(d, t.moins_ln2_lo_n), r);
+
+  // 2^(k/N) = scale (1 + tail), entry j = ki mod N, entry 0 for the lanes not in utiles.
+  const auto indice = hn::IfThenElseZero(hn::RebindMask(di, utiles),
+                                         hn::ShiftLeft<1>(hn::And(ki, hn::Set(di, EXP_N - 1))));
+  const int64_t *tab = reinterpret_cast<const int64_t *>(t.tab);
+  const V queue = hn::BitCast(d, hn::GatherIndex(di, tab, indice));
+  const auto haut = hn::ShiftLeft<52 - EXP_BITS_TABLE>(ki);
+  const V echelle = hn::BitCast(d, hn::Add(hn::GatherIndex(di, tab + 1, indice), haut));
+
+  // exp(x) = scale + scale (tail + exp(r) - 1).
+  const V r2 = hn::Mul(r, r);
+  const V p23 = hn::MulAdd(r, hn::Set(d, t.c3), hn::Set(d, t.c2));
+  const V p45 = hn::MulAdd(r, hn::Set(d, t.c5), hn::Set(d, t.c4));
+  V tmp = hn::MulAdd(p23, r2, hn::Add(queue, r));
+  tmp = hn::MulAdd(hn::Mul(r2, r2), p45, tmp);
+  return hn::MulAdd(echelle, tmp, echelle);
+}
+
+// exp of each lane of x (of -x with OPPOSE) in the lanes of utiles, as the platform's
+// exp gives it.
+template <bool OPPOSE, class D>
+static HWY_INLINE hn::Vec<D> exp_signe(D d, hn::Vec<D> x, hn::Mask<D> utiles) {
+  auto lentes = hn::MaskFromVec(hn::Zero(d));
+  const hn::Vec<D> y = exp_rapide<OPPOSE>(d, x, utiles, &lentes);
+  if (HWY_UNLIKELY(!hn::AllFalse(d, lentes)))
+    return exp_voies_lentes<OPPOSE>(d, x, y, lentes);
+  return y;
+}
+
+#endif // HWY_NATIVE_FMA
+
+} // namespace HWY_NAMESPACE
+} // namespace cosinus
+HWY_AFTER_NAMESPACE();
+
+#endif
