@@ -4,7 +4,9 @@
 #ifndef TESTS_EXECUTION_H
 #define TESTS_EXECUTION_H
 
+#include "fichiers_texte.h"
 #include <functional>
+
 #include <string>
 #include <vector>
 
@@ -72,9 +74,6 @@ bool executable_par(int utilisateur, const DossierTemporaire &dossier);
 // Runs the tasks, at most `a_la_fois` at the same time.
 void en_parallele(const std::vector<std::function<void()>> &taches, unsigned a_la_fois);
 
-std::string lire_fichier(const std::string &chemin);
-void ecrire_fichier(const std::string &chemin, const std::string &contenu);
-std::vector<std::string> lignes(const std::string &texte);
 // Names in a directory, sorted, without "." and "..".
 std::vector<std::string> entrees(const std::string &dossier);
 

@@ -1,3 +1,4 @@
+#include "fichiers_texte.h"
 #include "rapport/ecriture.h"
 #include "rapport/fichier_trace.h"
 
@@ -58,12 +59,6 @@ protected:
     std::sort(resultat.begin(), resultat.end());
     return resultat;
   }
-  static std::string lire(const std::string &chemin) {
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream contenu;
-    contenu << f.rdbuf();
-    return contenu.str();
-  }
   fs::path dossier;
 };
 
@@ -76,7 +71,7 @@ TEST_F(FichierTraceDansUnDossier, AbandonneeLaisseLAncienFichier) {
     flux << 0.5 << std::endl << "more" << std::endl;
     EXPECT_EQ(noms().size(), 2u) << "the new file is written beside the earlier one";
   }
-  EXPECT_EQ(lire(chemin("trace.txt")), "earlier\n");
+  EXPECT_EQ(lire_fichier(chemin("trace.txt")), "earlier\n");
   EXPECT_EQ(noms(), std::vector<std::string>{"trace.txt"});
 }
 
@@ -85,9 +80,9 @@ TEST_F(FichierTraceDansUnDossier, TermineeRemplaceLeFichier) {
   FichierTrace trace(chemin("trace.txt").c_str());
   std::ostream flux(&trace);
   flux << 0.5 << std::endl;
-  EXPECT_EQ(lire(chemin("trace.txt")), "earlier, and longer than the new one\n");
+  EXPECT_EQ(lire_fichier(chemin("trace.txt")), "earlier, and longer than the new one\n");
   EXPECT_EQ(trace.terminer(), 0);
-  EXPECT_EQ(lire(chemin("trace.txt")), "0.5\n");
+  EXPECT_EQ(lire_fichier(chemin("trace.txt")), "0.5\n");
   EXPECT_EQ(noms(), std::vector<std::string>{"trace.txt"});
 }
 
@@ -150,7 +145,7 @@ TEST_F(FichierTraceDansUnDossier, SignalPendantLEcritureRetireLeNouveauFichier) 
     int etat = 0;
     ASSERT_EQ(waitpid(pid, &etat, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(etat) && WTERMSIG(etat) == signal) << "status " << etat;
-    EXPECT_EQ(lire(chemin("trace.txt")), "earlier\n");
+    EXPECT_EQ(lire_fichier(chemin("trace.txt")), "earlier\n");
     EXPECT_EQ(noms(), std::vector<std::string>{"trace.txt"});
   }
 }
@@ -260,7 +255,7 @@ TEST_F(FichierTraceDansUnDossier, DroitsDeLAncienFichierGardes) {
     FichierTrace trace(nom.c_str());
     std::ostream(&trace) << 0.5 << std::endl;
     ASSERT_EQ(trace.terminer(), 0);
-    ASSERT_EQ(lire(nom), "0.5\n");
+    ASSERT_EQ(lire_fichier(nom), "0.5\n");
     ASSERT_EQ(stat(nom.c_str(), &apres), 0);
     EXPECT_NE(apres.st_ino, avant.st_ino) << "written in place, not replaced";
     EXPECT_EQ(apres.st_uid, avant.st_uid);
@@ -296,7 +291,7 @@ TEST_F(FichierTraceDansUnDossier, ProprietaireQueLeRunNePeutDonnerEcritureSurPla
   ASSERT_TRUE(WIFEXITED(etat)) << "status " << etat;
   ASSERT_NE(WEXITSTATUS(etat), IMPOSSIBLE_ICI) << "cannot run as user " << PERSONNE;
   EXPECT_EQ(WEXITSTATUS(etat), 0) << std::strerror(WEXITSTATUS(etat));
-  EXPECT_EQ(lire(chemin("trace.txt")), "0.5\n");
+  EXPECT_EQ(lire_fichier(chemin("trace.txt")), "0.5\n");
   ASSERT_EQ(stat(chemin("trace.txt").c_str(), &apres), 0);
   EXPECT_EQ(apres.st_ino, avant.st_ino) << "replaced, not written in place";
   EXPECT_EQ(apres.st_uid, avant.st_uid);
@@ -338,7 +333,7 @@ TEST_F(FichierTraceDansUnDossier, NouveauFichierImpossibleAncienGarde) {
       FichierTrace trace(nom.c_str());
       std::ostream(&trace) << 0.5 << std::endl << "the sweep" << std::endl;
       const int erreur = trace.terminer();
-      if (lire(nom) != "earlier\n")
+      if (lire_fichier(nom) != "earlier\n")
         _exit(ANCIEN_CHANGE);
       if (std::distance(fs::directory_iterator(sous_dossier), fs::directory_iterator()) != 1)
         _exit(AUTRE_FICHIER);
@@ -386,7 +381,7 @@ TEST_F(FichierTraceDansUnDossier, LienDUnAutreDansUnDossierCollantNonSuivi) {
     FichierTrace trace((collant + "/trace.txt").c_str());
     std::ostream(&trace) << 0.5 << std::endl;
     EXPECT_EQ(trace.terminer(), c.erreur) << std::strerror(c.erreur);
-    EXPECT_EQ(lire(chemin("de-root")), c.erreur == 0 ? "0.5\n" : "root's own\n");
+    EXPECT_EQ(lire_fichier(chemin("de-root")), c.erreur == 0 ? "0.5\n" : "root's own\n");
     EXPECT_EQ(noms(), (std::vector<std::string>{"collant", "de-root"}));
     EXPECT_TRUE(fs::is_symlink(collant + "/trace.txt"));
     fs::remove_all(collant);
@@ -455,7 +450,7 @@ TEST_F(FichierTraceDansUnDossier, SortieStandardJamaisEcrite) {
       close(flux);
     EXPECT_EQ(erreur, c.erreur) << raison_trace(erreur);
     EXPECT_EQ(dans_le_tube, c.erreur == 0 ? "0.5\n" : "");
-    EXPECT_EQ(lire(chemin("trace.txt")), "earlier\n");
+    EXPECT_EQ(lire_fichier(chemin("trace.txt")), "earlier\n");
     EXPECT_EQ(noms(), avant);
   }
   EXPECT_EQ(std::string(raison_trace(TRACE_EST_LA_SORTIE)),

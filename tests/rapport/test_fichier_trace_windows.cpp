@@ -1,5 +1,6 @@
 // The trace file and the write loop on Windows (rapport/fichier_trace_windows.cpp,
 // rapport/ecriture_windows.cpp), run under Wine in a cross build.
+#include "fichiers_texte.h"
 #include "rapport/ecriture.h"
 #include "rapport/fichier_trace.h"
 
@@ -54,12 +55,6 @@ protected:
     std::sort(resultat.begin(), resultat.end());
     return resultat;
   }
-  static std::string lire(const std::string &chemin) {
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream contenu;
-    contenu << f.rdbuf();
-    return contenu.str();
-  }
   void ecrire(const std::string &nom, const std::string &contenu) const {
     std::ofstream(chemin(nom), std::ios::binary) << contenu;
   }
@@ -99,7 +94,7 @@ TEST_P(TraceSelonLAvant, RemplaceeEntiereOuGardee) {
   }
   EXPECT_EQ(noms(), std::vector<std::string>{"trace.txt"});
   if (nom != "dossier") {
-    EXPECT_EQ(lire(chemin("trace.txt")),
+    EXPECT_EQ(lire_fichier(chemin("trace.txt")),
               c.remplacee ? "0.5\n0.1      0.968991 / 0.995004      \n" : avant);
   }
 }
@@ -122,7 +117,7 @@ TEST_F(FichierTraceWindows, AbandonneeLaisseLAncienFichier) {
     flux << 0.5 << std::endl;
     EXPECT_EQ(noms().size(), 2u) << "the new file is written beside the earlier one";
   }
-  EXPECT_EQ(lire(chemin("trace.txt")), "earlier\n");
+  EXPECT_EQ(lire_fichier(chemin("trace.txt")), "earlier\n");
   EXPECT_EQ(noms(), std::vector<std::string>{"trace.txt"});
 }
 
@@ -173,7 +168,7 @@ TEST_F(FichierTraceWindows, CtrlCPendantLEcritureRetireLeNouveauFichier) {
   // that Ctrl-C did not end fails its test, with 1.
   EXPECT_TRUE(statut == static_cast<DWORD>(STATUS_CONTROL_C_EXIT) || statut == 0)
       << std::hex << statut;
-  EXPECT_EQ(lire(chemin("trace.txt")), "earlier\n");
+  EXPECT_EQ(lire_fichier(chemin("trace.txt")), "earlier\n");
   EXPECT_EQ(noms(), std::vector<std::string>{"trace.txt"});
 }
 
