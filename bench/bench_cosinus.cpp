@@ -8,14 +8,16 @@
 // target; one epoch of four attempts, in the lanes of one block or one after the other;
 // and one epoch of six, in blocks of the target's width, in two groups of three in blocks
 // of four, and in blocks of two lanes (NEON's width, on any target).
-#include "apprentissage/apprentissage.h"
+#include "apprentissage/essai.h"
 #include "apprentissage/exemples.h"
 #include "apprentissage/lignes_essai.h"
+#include "epoques.h"
 #include "exp/exp_garde.h"
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
 #include "noyaux/noyau_versions.h"
 #include "rapport/console.h"
+#include "reseau/epoque_reference.h"
 #include "reseau/propagation.h"
 #include "reseau/reseau.h"
 #include "reseau/retropropagation.h"

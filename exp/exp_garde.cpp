@@ -1,6 +1,6 @@
 #include "exp/exp_garde.h"
 
-#include "exp/exp4_table.h"
+#include "exp/table_exp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,11 +97,6 @@ uint64_t suivant(uint64_t *etat) {
   return x;
 }
 
-bool table_prete() {
-  static const bool prete = construire_table_exp(&table_exp);
-  return prete;
-}
-
 // Up to nb inputs x, spread over the fast path, whose product x N/ln2 rounds to a
 // midpoint k + 1/2 exactly: the doubles next to (k + 1/2) ln2/N for which it does. There
 // x86-64's FMA build rounds the exact product (to even, or past the midpoint), aarch64's
@@ -150,7 +145,7 @@ static int remplir_echantillon(double (&x)[TAILLE_MAX_CONTROLE_EXP]) {
   n = copier(ENTREES_C2_C3, x, n);
   n = copier(ENTREES_LN2_LO, x, n);
   n = copier(ENTREES_MILIEUX, x, n);
-  if (table_prete())
+  if (table_exp_prete())
     n = n + ajouter_milieux(x + n, NB_MILIEUX);
   n = copier(ENTREES_BORDS, x, n);
   uint64_t etat = 0x9e3779b97f4a7c15u;
@@ -263,7 +258,7 @@ bool exp_voies_plateforme() {
 
 int exp_voies_ecarts_controle() {
 #if defined(COSINUS_HWY)
-  if (!table_prete() || cible_exp_voies() == 0)
+  if (!table_exp_prete() || cible_exp_voies() == 0)
     return -1;
   int taille;
   const double *x = echantillon_controle_exp(&taille);

@@ -4,7 +4,7 @@
 // It does when the platform's exp is glibc's table-driven exp in a build that fuses its
 // products (glibc 2.28 and later: on x86-64 the build glibc picks on a CPU with AVX2 and
 // FMA, with the CPU features as glibc sees them, GLIBC_TUNABLES included; aarch64's only
-// build), the table of exp/exp4_table.h has been built with certainty, the target
+// build), the table of exp/table_exp.h has been built with certainty, the target
 // Highway's dispatch runs has native FMA, and that target's exp and exp(-x) match
 // std::exp bit for bit on a start-up sample that includes inputs where glibc's builds
 // differ. Highway reads the CPU by itself and ignores GLIBC_TUNABLES: the targets glibc
@@ -13,7 +13,7 @@
 #ifndef EXP_EXP_GARDE_H
 #define EXP_EXP_GARDE_H
 
-// Decided once per process (thread-safe) and cached; fills table_exp. Must have
+// Decided once per process (thread-safe) and cached; has table_exp built. Must have
 // returned true before any use of the lanes' exp.
 bool exp_voies_exact();
 
@@ -22,7 +22,7 @@ bool exp_voies_exact();
 // off, once, the Highway targets that glibc does not count as usable.
 bool exp_voies_plateforme();
 
-// Builds table_exp if needed and counts the start-up sample's inputs x on which the
+// Has table_exp built (table_exp_prete) and counts the start-up sample's inputs x on which the
 // lanes' exp differs from std::exp(x) or its form for exp(-x) from std::exp(-x); -1 when
 // the table cannot be built with certainty or the target has no native FMA. Runs the
 // dispatched target's code: call it only after exp_voies_plateforme().

@@ -1,7 +1,7 @@
 // glibc's exp, bit for bit, in every lane of a Highway vector of doubles, whatever
 // Lanes(d) the target has: the operation sequence of glibc's table-driven exp as the
 // builds that fuse its products into their sums compile it (x86-64's FMA build,
-// __ieee754_exp_fma, and aarch64's), on the table of exp/exp4_table.h:
+// __ieee754_exp_fma, and aarch64's), on the table of exp/table_exp.h:
 //
 //   k   = round(x N/ln2)                   ki = k as an integer, kd = k as a double
 //   r   = fma(kd, -ln2lo/N, fma(kd, -ln2hi/N, x))
@@ -38,8 +38,8 @@
 #define EXP_EXP_VOIES_INL_H_
 #endif
 
-#include "exp/exp4_table.h"
 #include "exp/exp_scalaire.h"
+#include "exp/table_exp.h"
 
 #include <hwy/highway.h>
 

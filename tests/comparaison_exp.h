@@ -4,6 +4,8 @@
 #ifndef TESTS_COMPARAISON_EXP_H
 #define TESTS_COMPARAISON_EXP_H
 
+#include "bits.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,18 +14,6 @@
 #include <cstring>
 #include <limits>
 #include <vector>
-
-inline uint64_t bits_de(double d) {
-  uint64_t u;
-  std::memcpy(&u, &d, sizeof u);
-  return u;
-}
-
-inline double depuis_bits(uint64_t u) {
-  double d;
-  std::memcpy(&d, &u, sizeof d);
-  return d;
-}
 
 // A batch routine of a lane-parallel exp: y[0..n-1] from x[0..n-1].
 using LotExp = void (*)(const double x[], double y[], int n);

@@ -3,9 +3,14 @@
 #ifndef TESTS_FIXTURES_H
 #define TESTS_FIXTURES_H
 
+#include "bits.h"
 #include "reseau/reseau.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <iomanip>
 #include <iostream>
@@ -84,8 +89,78 @@ inline void remplir_indices_zero(Reseau &r, double x) {
   pour_chaque_tableau(r, [x](auto &t) { remplir_indice_zero(t, x); });
 }
 
-inline bool memes_octets(const Reseau &a, const Reseau &b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
+// The fields of the record, by name, first byte and size.
+struct Champ {
+  const char *nom;
+  size_t debut, taille;
+};
+#define CHAMP(c)                                                                                   \
+  Champ {                                                                                          \
+#c, offsetof(Reseau, c), sizeof(Reseau::c)                                                     \
+  }
+inline const Champ CHAMPS[] = {
+    CHAMP(entree),
+    CHAMP(cible),
+    CHAMP(M),
+    CHAMP(W),
+    CHAMP(Z),
+    CHAMP(somme1),
+    CHAMP(sortie1),
+    CHAMP(somme2),
+    CHAMP(sortie2),
+    CHAMP(somme3),
+    CHAMP(sortie3),
+    CHAMP(erreur),
+    CHAMP(derivee3),
+    CHAMP(delta3),
+    CHAMP(erreur_totale),
+    CHAMP(retour3),
+    CHAMP(retour2),
+    CHAMP(eta),
+    CHAMP(delta_Z),
+    CHAMP(delta_W),
+    CHAMP(delta_M),
+    CHAMP(derivee2),
+    CHAMP(somme_retour2),
+    CHAMP(delta2),
+    CHAMP(derivee1),
+    CHAMP(somme_retour1),
+    CHAMP(delta1),
+};
+#undef CHAMP
+
+inline std::string en_hexa(double v) {
+  char texte[24];
+  std::snprintf(texte, sizeof texte, "%016llx", static_cast<unsigned long long>(bits_de(v)));
+  return texte;
+}
+
+// The field and element where two records first differ, with both values' bits, or ""
+// if they hold the same values: the record is doubles only, compared by meme_valeur, so
+// every byte decides except a NaN's sign and payload.
+inline std::string premiere_difference(const Reseau &obtenu, const Reseau &attendu) {
+  static_assert(sizeof(Reseau) % sizeof(double) == 0, "a record of doubles");
+  for (size_t n = 0; n < sizeof(Reseau) / sizeof(double); n++) {
+    double a, b;
+    std::memcpy(&a, reinterpret_cast<const unsigned char *>(&obtenu) + n * sizeof a, sizeof a);
+    std::memcpy(&b, reinterpret_cast<const unsigned char *>(&attendu) + n * sizeof b, sizeof b);
+    if (meme_valeur(a, b))
+      continue;
+    for (const Champ &c : CHAMPS)
+      if (n * sizeof(double) >= c.debut && n * sizeof(double) < c.debut + c.taille)
+        return std::string(c.nom) + " element " + std::to_string(n - c.debut / sizeof(double)) +
+               ": " + en_hexa(a) + " instead of " + en_hexa(b);
+    return "element " + std::to_string(n);
+  }
+  return "";
+}
+
+// The same values in the whole record, as an assertion that says where they differ.
+inline ::testing::AssertionResult memes_octets(const Reseau &obtenu, const Reseau &attendu) {
+  const std::string ecart = premiere_difference(obtenu, attendu);
+  if (ecart.empty())
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << ecart;
 }
 
 // What f writes to std::cout, with the console set to fixed notation and 4 decimals

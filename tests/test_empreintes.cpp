@@ -1,3 +1,4 @@
+#include "bits.h"
 #include "cpu_limites.h"
 #include "execution.h"
 #include "noyaux/noyau_versions.h"
@@ -70,12 +71,6 @@ static const EcartExp ECARTS_EXP[] = {
     {-0x1.2cf381de7d537p+5, 0x3c8a7d8cf03d56b9, 0x3c8a7d8cf03d56ba},
     {0x1.25d3f666fbee2p+5, 0x433fbc42ea05c2a1, 0x433fbc42ea05c2a2},
 };
-
-static std::uint64_t bits_de(double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  return bits;
-}
 
 // FNV-1a over the bits of exp at 10001 points of [-20, 20]: the rest of its behaviour.
 static std::uint64_t empreinte_exp() {

@@ -1,5 +1,6 @@
-#include "apprentissage/apprentissage.h"
+#include "apprentissage/essai.h"
 #include "apprentissage/exemples.h"
+#include "epoques.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>

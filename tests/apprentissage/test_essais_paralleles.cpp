@@ -8,6 +8,7 @@
 #include "apprentissage/lignes_essai.h"
 #include "apprentissage/plan_essais.h"
 #include "cpu_limites.h"
+#include "epoques.h"
 #include "fixtures.h"
 #include "lignes_console.h"
 #include "noyaux/noyau_essais.h"

@@ -1,11 +1,14 @@
 // The fused epoch against the reference epoch (the readable routines one sample
 // after the other): every version this machine can run, from many starts, must
 // leave the very same bytes in the whole record and return the very same sum.
-#include "apprentissage/apprentissage.h"
+#include "apprentissage/essai.h"
 #include "apprentissage/exemples.h"
+#include "bits.h"
+#include "epoques.h"
 #include "fixtures.h"
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_versions.h"
+#include "reseau/epoque_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -53,84 +56,8 @@ const Version VERSIONS[] = {
     {"choisie", epoque_noyau, toujours, ""},
 };
 
-struct Champ {
-  const char *nom;
-  size_t debut, taille;
-};
-#define CHAMP(c)                                                                                   \
-  Champ {                                                                                          \
-#c, offsetof(Reseau, c), sizeof(Reseau::c)                                                     \
-  }
-const Champ CHAMPS[] = {
-    CHAMP(entree),
-    CHAMP(cible),
-    CHAMP(M),
-    CHAMP(W),
-    CHAMP(Z),
-    CHAMP(somme1),
-    CHAMP(sortie1),
-    CHAMP(somme2),
-    CHAMP(sortie2),
-    CHAMP(somme3),
-    CHAMP(sortie3),
-    CHAMP(erreur),
-    CHAMP(derivee3),
-    CHAMP(delta3),
-    CHAMP(erreur_totale),
-    CHAMP(retour3),
-    CHAMP(retour2),
-    CHAMP(eta),
-    CHAMP(delta_Z),
-    CHAMP(delta_W),
-    CHAMP(delta_M),
-    CHAMP(derivee2),
-    CHAMP(somme_retour2),
-    CHAMP(delta2),
-    CHAMP(derivee1),
-    CHAMP(somme_retour1),
-    CHAMP(delta1),
-};
-#undef CHAMP
-
-// The same value to the bit; a NaN matches any NaN. On x86 an operation on two NaNs
-// returns the one in its first register, and which operand the compiler puts there
-// is its own choice (both operations commute): the sign and payload of such a NaN are
-// not set by the source, so no two codings can be held to them.
-bool meme_valeur(double a, double b) {
-  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
-}
-
-std::string en_hexa(double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  char texte[24];
-  std::snprintf(texte, sizeof texte, "%016llx", static_cast<unsigned long long>(bits));
-  return texte;
-}
-
-// The field and element where two records first differ, or "" if they hold the same
-// values (the record is doubles only, so this is every byte).
-std::string premiere_difference(const Reseau &a, const Reseau &b) {
-  static_assert(sizeof(Reseau) % sizeof(double) == 0, "a record of doubles");
-  const double *pa = reinterpret_cast<const double *>(&a);
-  const double *pb = reinterpret_cast<const double *>(&b);
-  for (size_t n = 0; n < sizeof(Reseau) / sizeof(double); n++) {
-    if (meme_valeur(pa[n], pb[n]))
-      continue;
-    for (const Champ &c : CHAMPS)
-      if (n * sizeof(double) >= c.debut && n * sizeof(double) < c.debut + c.taille)
-        return std::string(c.nom) + " element " + std::to_string(n - c.debut / sizeof(double)) +
-               ": " + en_hexa(pa[n]) + " instead of " + en_hexa(pb[n]);
-    return "element " + std::to_string(n);
-  }
-  return "";
-}
-
 double bits_au_hasard(std::mt19937_64 &g) {
-  const uint64_t bits = g();
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
+  return depuis_bits(g());
 }
 
 template <int N> void brouiller(double (&v)[N], std::mt19937_64 &g) {
@@ -300,11 +227,28 @@ INSTANTIATE_TEST_SUITE_P(Versions, Noyau, ::testing::ValuesIn(VERSIONS),
 
 } // namespace
 
-TEST(NomNoyau, LaVersionQuiTourneIci) {
-  const char *attendu = noyau_avx512_possible() ? "avx512"
-                        : noyau_avx2_possible() ? "avx2"
-                                                : "portable";
-  EXPECT_STREQ(nom_noyau(), attendu);
+// The name against the CPU as the compiler's own reading of it tells (CPUID, blind to
+// glibc's tunables) and the tunables this run was given: the widest kernel this build
+// holds whose instructions the CPU has and glibc is not told to ignore. Also run with
+// GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F and =-AVX2,-FMA (tests/CMakeLists.txt).
+TEST(NomNoyau, SelonLeProcesseurEtLesReglagesDeGlibc) {
+  std::string attendu = "portable";
+#if defined(__x86_64__) && defined(__GLIBC__) && defined(COSINUS_AVX2)
+  const char *reglages = std::getenv("GLIBC_TUNABLES");
+  const std::string masques = reglages != nullptr ? reglages : "";
+  const bool sans_fma =
+      masques.find("-AVX2") != std::string::npos || masques.find("-FMA") != std::string::npos;
+  const bool sans_avx512 = masques.find("-AVX512F") != std::string::npos;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && !sans_fma) {
+    attendu = "avx2";
+#if defined(COSINUS_AVX512)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") && !sans_avx512)
+      attendu = "avx512";
+#endif
+  }
+#endif
+  EXPECT_EQ(nom_noyau(), attendu);
 }
 
 // What training runs: the kernel's epoch with the rate rule and the mean, the same

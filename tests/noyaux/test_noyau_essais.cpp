@@ -1,8 +1,9 @@
-#include "apprentissage/apprentissage.h"
+#include "apprentissage/essai.h"
 #include "apprentissage/exemples.h"
 #include "fixtures.h"
 #include "noyaux/noyau_essais.h"
 #include "noyaux/noyau_versions.h"
+#include "reseau/epoque_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -16,73 +17,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-// The field of the record that holds byte number octet, to say where two records differ.
-static const char *champ_de(std::size_t octet) {
-  struct Champ {
-    const char *nom;
-    std::size_t debut;
-  };
-  static const Champ champs[] = {
-      {"entree", offsetof(Reseau, entree)},
-      {"cible", offsetof(Reseau, cible)},
-      {"M", offsetof(Reseau, M)},
-      {"W", offsetof(Reseau, W)},
-      {"Z", offsetof(Reseau, Z)},
-      {"somme1", offsetof(Reseau, somme1)},
-      {"sortie1", offsetof(Reseau, sortie1)},
-      {"somme2", offsetof(Reseau, somme2)},
-      {"sortie2", offsetof(Reseau, sortie2)},
-      {"somme3", offsetof(Reseau, somme3)},
-      {"sortie3", offsetof(Reseau, sortie3)},
-      {"erreur", offsetof(Reseau, erreur)},
-      {"derivee3", offsetof(Reseau, derivee3)},
-      {"delta3", offsetof(Reseau, delta3)},
-      {"erreur_totale", offsetof(Reseau, erreur_totale)},
-      {"retour3", offsetof(Reseau, retour3)},
-      {"retour2", offsetof(Reseau, retour2)},
-      {"eta", offsetof(Reseau, eta)},
-      {"delta_Z", offsetof(Reseau, delta_Z)},
-      {"delta_W", offsetof(Reseau, delta_W)},
-      {"delta_M", offsetof(Reseau, delta_M)},
-      {"derivee2", offsetof(Reseau, derivee2)},
-      {"somme_retour2", offsetof(Reseau, somme_retour2)},
-      {"delta2", offsetof(Reseau, delta2)},
-      {"derivee1", offsetof(Reseau, derivee1)},
-      {"somme_retour1", offsetof(Reseau, somme_retour1)},
-      {"delta1", offsetof(Reseau, delta1)},
-  };
-  const char *nom = "?";
-  for (const Champ &c : champs)
-    if (c.debut <= octet)
-      nom = c.nom;
-  return nom;
-}
-
-// Same bytes, double by double, except that where the reference holds a NaN any NaN
-// will do: an operation on two NaNs returns one of them, and which one depends on the
-// order in which the compiler gave the operands to the instruction, in the reference
-// routines as in the kernel. Everywhere else, -0.0 against 0.0 included, the bytes decide.
-static ::testing::AssertionResult memes_octets_que(const Reseau &obtenu, const Reseau &attendu) {
-  constexpr std::size_t nb_doubles = sizeof(Reseau) / sizeof(double);
-  static_assert(nb_doubles * sizeof(double) == sizeof(Reseau), "a record holds doubles only");
-  for (std::size_t d = 0; d < nb_doubles; d++) {
-    const std::size_t o = d * sizeof(double);
-    double va, vb;
-    std::memcpy(&va, reinterpret_cast<const unsigned char *>(&obtenu) + o, sizeof va);
-    std::memcpy(&vb, reinterpret_cast<const unsigned char *>(&attendu) + o, sizeof vb);
-    if (std::memcmp(&va, &vb, sizeof va) != 0 && !(std::isnan(va) && std::isnan(vb))) {
-      return ::testing::AssertionFailure() << "field " << champ_de(o) << ", double number " << d
-                                           << " of the record: " << va << " instead of " << vb;
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-static bool meme_somme(double obtenue, double attendue) {
-  return std::memcmp(&obtenue, &attendue, sizeof obtenue) == 0 ||
-         (std::isnan(obtenue) && std::isnan(attendue));
-}
 
 // The training samples the kernel is given: the program's own 17, or others.
 struct Echantillons {
@@ -225,13 +159,13 @@ static void comparer(const Cas &c, int nb, int largeur, const Echantillons &ech)
                            std::to_string(epoque) + ", " + version_essais(largeur);
     ASSERT_EQ(gardees, attendues) << ou;
     for (int n = 0; n < nb; n++) {
-      ASSERT_TRUE(meme_somme(sommes[n], attendue[n]))
+      ASSERT_TRUE(meme_valeur(sommes[n], attendue[n]))
           << ou << ", lane " << n << ": sum " << sommes[n] << " instead of " << attendue[n];
       Reseau poids = reference[n];
       lire_voie(v->poids, n, &poids);
-      ASSERT_TRUE(memes_octets_que(poids, reference[n])) << ou << ", lane " << n << ", weights";
+      ASSERT_TRUE(memes_octets(poids, reference[n])) << ou << ", lane " << n << ", weights";
       if ((gardees >> n) & 1) {
-        ASSERT_TRUE(memes_octets_que(reconstruit(depart[n], *v, n, ech), reference[n]))
+        ASSERT_TRUE(memes_octets(reconstruit(depart[n], *v, n, ech), reference[n]))
             << ou << ", lane " << n << ", record rebuilt from the kept weights";
       } else {
         // A lane not kept keeps the weights of its earlier kept epoch.

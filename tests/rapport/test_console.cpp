@@ -1,3 +1,4 @@
+#include "bits.h"
 #include "rapport/console.h"
 
 #include <gtest/gtest.h>
@@ -91,12 +92,6 @@ TEST(EcrireReel, CommeLeFluxSurDesValeursAuHasard) {
     const double v = (n % 2 ? -1.0 : 1.0) * std::pow(10.0, exposant(hasard));
     ASSERT_EQ(par_ecrire_reel(v), par_le_flux(v)) << std::hexfloat << v;
   }
-}
-
-static double depuis_bits(std::uint64_t bits) {
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
 }
 
 // A family of values, each compared with what the stream prints.

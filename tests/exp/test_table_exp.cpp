@@ -1,6 +1,7 @@
 // The fixed-point arithmetic against IEEE-754's correctly rounded operations, and the
-// table of the 4-lane exp against values known from elsewhere.
-#include "exp/exp4_table.h"
+// table of the lanes' exp against values known from elsewhere.
+#include "bits.h"
+#include "exp/table_exp.h"
 #include "exp/virgule_fixe.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
-
-static uint64_t bits_de(double d) {
-  uint64_t u;
-  std::memcpy(&u, &d, sizeof u);
-  return u;
-}
 
 static double arrondi_sur(const Fixe &a) {
   double d = 0.0;
@@ -75,16 +70,15 @@ TEST(VirguleFixe, ArrondiRefusePresDuMilieu) {
   EXPECT_EQ(d, 1.0 + 0x1p-36);
 }
 
+// The table every exp reads, as its owner builds it.
 class TableExpTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    sure = construire_table_exp(&t);
+    sure = table_exp_prete();
   }
-  static TableExp t;
-  static bool sure;
+  static inline const TableExp &t = table_exp;
+  static inline bool sure;
 };
-TableExp TableExpTest::t;
-bool TableExpTest::sure;
 
 TEST_F(TableExpTest, ConstruiteAvecCertitude) {
   EXPECT_TRUE(sure);

@@ -1,3 +1,7 @@
+// The table of the exact exp in vector lanes, and its one owner: built once per process
+// from exact fixed-point arithmetic, then read by every exp that takes it (the lanes'
+// exp of exp/exp_voies-inl.h, and the gate of exp/exp_garde.h that checks it).
+//
 // The constants of glibc's table-driven exp (the algorithm of ARM's optimized-routines
 // with 2^7 = 128 subintervals), built by this program rather than copied:
 //
@@ -7,8 +11,8 @@
 //
 // The layout is glibc's: tab[2j] holds the bits of T[j] and tab[2j + 1] the bits of
 // H[j] minus j << 45, so that adding k << 45 to it puts floor(k/N) into the exponent.
-#ifndef EXP_EXP4_TABLE_H
-#define EXP_EXP4_TABLE_H
+#ifndef EXP_TABLE_EXP_H
+#define EXP_TABLE_EXP_H
 
 #include <cstdint>
 
@@ -24,9 +28,12 @@ struct TableExp {
   uint64_t tab[2 * EXP_N];
 };
 
-// The table the lanes' exp reads (exp/exp_voies-inl.h); filled once, by the gate of
-// exp/exp_garde.h.
+// The table every exp reads; valid once table_exp_prete() has returned true.
 extern TableExp table_exp;
+
+// Fills table_exp at the first call (thread-safe: later and concurrent calls wait for
+// it and do not build it again); returns whether it was built with certainty.
+bool table_exp_prete();
 
 // Writes every field of *t from exact fixed-point arithmetic; returns false when some
 // value lies too close to a rounding midpoint to be rounded with certainty (t is then

@@ -1,4 +1,4 @@
-#include "exp/exp4_table.h"
+#include "exp/table_exp.h"
 
 #include "exp/virgule_fixe.h"
 
@@ -108,4 +108,10 @@ bool construire_table_exp(TableExp *t) {
     t->tab[2 * j + 1] = bits_de(h) - (uint64_t(j) << (52 - EXP_BITS_TABLE));
   }
   return sur;
+}
+
+bool table_exp_prete() {
+  // A function-local static: C++ builds it once, other threads waiting until it is done.
+  static const bool prete = construire_table_exp(&table_exp);
+  return prete;
 }
