@@ -16,7 +16,8 @@
 #include <condition_variable>
 #include <mutex>
 
-// Epochs between two wake-ups of a waiting printer: 2 ms of training, live to the eye.
+// Epochs between two wake-ups of a waiting printer: few enough that its lines still come
+// out live to the eye, enough that the wake-ups cost nothing beside the epochs.
 constexpr int LOT_REVEIL = 256;
 
 struct SuiviEssai {

@@ -18,9 +18,9 @@ struct Poids {
   double Z[NB_C2 + 1];            // Z[j]: from hidden-2 unit j to the output
 };
 
-// One online step on input x, target y; writes the record's trace fields when TRACE.
-// Returns erreur_totale.
-template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Reseau *r) {
+// One online step on input x, target y; with DERNIER (the epoch's last step) it also
+// writes the record's trace fields. Returns erreur_totale.
+template <bool DERNIER> double pas(Poids &p, double eta, double x, double y, Reseau *r) {
   double somme1[NB_C1 + 1], sortie1[NB_C1 + 1];
   for (int i = 1; i <= NB_C1; i++)
     somme1[i] = (p.M[i] * x) + 0.0;
@@ -35,7 +35,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Resea
   }
   for (int j = 1; j <= NB_C2; j++)
     sortie2[j] = sigmoide(somme2[j]);
-  if (TRACE) {
+  if (DERNIER) {
     for (int i = 1; i <= NB_C1; i++) {
       r->somme1[i] = somme1[i];
       r->sortie1[i] = sortie1[i];
@@ -64,7 +64,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Resea
     const double derivee2 = derivee(sortie2[j]);
     const double somme_retour2 = 0.0 + retour3;
     delta2[j] = derivee2 * somme_retour2;
-    if (TRACE) {
+    if (DERNIER) {
       r->retour3[1][j] = retour3;
       r->delta_Z[j][1] = delta_Z;
       r->derivee2[j] = derivee2;
@@ -80,7 +80,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Resea
     for (int j = 1; j <= NB_C2; j++) {
       const double retour2 = p.W[i][j] * delta2[j];
       s = s + retour2;
-      if (TRACE)
+      if (DERNIER)
         r->retour2[j][i] = retour2;
     }
     somme_retour1[i] = s;
@@ -88,7 +88,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Resea
     for (int j = 1; j <= NB_C2; j++) {
       const double delta_W = facteur * delta2[j];
       p.W[i][j] = p.W[i][j] + delta_W;
-      if (TRACE)
+      if (DERNIER)
         r->delta_W[i][j] = delta_W;
     }
   }
@@ -99,7 +99,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Resea
     const double delta1 = derivee1 * somme_retour1[i];
     const double delta_M = facteur_entree * delta1;
     p.M[i] = p.M[i] + delta_M;
-    if (TRACE) {
+    if (DERNIER) {
       r->derivee1[i] = derivee1;
       r->somme_retour1[i] = somme_retour1[i];
       r->delta1[i] = delta1;
@@ -107,7 +107,7 @@ template <bool TRACE> double pas(Poids &p, double eta, double x, double y, Resea
     }
   }
 
-  if (TRACE) {
+  if (DERNIER) {
     r->entree[1] = x;
     r->cible[1] = y;
     r->somme3[1] = somme3;

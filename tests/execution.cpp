@@ -21,22 +21,6 @@
 #include <thread>
 #include <unistd.h>
 
-DossierTemporaire::DossierTemporaire() {
-  std::string modele = (std::filesystem::temp_directory_path() / "cosinus-XXXXXX").string();
-  if (mkdtemp(modele.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
-  racine_ = modele;
-}
-
-DossierTemporaire::~DossierTemporaire() {
-  std::error_code ignore;
-  std::filesystem::remove_all(racine_, ignore);
-}
-
-std::string DossierTemporaire::chemin(const std::string &nom) const {
-  return racine_ + "/" + nom;
-}
-
 std::vector<std::string> entrees(const std::string &dossier) {
   std::vector<std::string> noms;
   for (const auto &entree : std::filesystem::directory_iterator(dossier))

@@ -4,27 +4,12 @@
 #ifndef TESTS_EXECUTION_H
 #define TESTS_EXECUTION_H
 
+#include "dossier_temporaire.h"
 #include "fichiers_texte.h"
 #include <functional>
 
 #include <string>
 #include <vector>
-
-// A fresh directory under the system's temporary directory, removed with the object.
-class DossierTemporaire {
-public:
-  DossierTemporaire();
-  ~DossierTemporaire();
-  DossierTemporaire(const DossierTemporaire &) = delete;
-  DossierTemporaire &operator=(const DossierTemporaire &) = delete;
-  std::string chemin(const std::string &nom) const;
-  const std::string &racine() const {
-    return racine_;
-  }
-
-private:
-  std::string racine_;
-};
 
 // How a run is started; the defaults give a plain run.
 struct Lancement {

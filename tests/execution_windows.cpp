@@ -8,32 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <windows.h>
 
 namespace fs = std::filesystem;
-
-DossierTemporaire::DossierTemporaire() {
-  std::random_device hasard;
-  for (int essai = 0; essai < 100 && racine_.empty(); essai++) {
-    const fs::path d = fs::temp_directory_path() / ("cosinus-" + std::to_string(hasard()));
-    if (fs::create_directory(d))
-      racine_ = d.string();
-  }
-  if (racine_.empty())
-    throw std::runtime_error("no temporary folder");
-}
-
-DossierTemporaire::~DossierTemporaire() {
-  std::error_code ignore;
-  fs::remove_all(racine_, ignore);
-}
-
-std::string DossierTemporaire::chemin(const std::string &nom) const {
-  return (fs::path(racine_) / nom).string();
-}
 
 // The built cosinus.exe: the relative path from this test's folder to it.
 static std::string programme() {

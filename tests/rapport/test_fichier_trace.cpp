@@ -1,3 +1,4 @@
+#include "dossier_temporaire.h"
 #include "fichiers_texte.h"
 #include "rapport/ecriture.h"
 #include "rapport/fichier_trace.h"
@@ -39,16 +40,6 @@ namespace fs = std::filesystem;
 // A fresh folder under the temporary folder, removed with the fixture.
 class FichierTraceDansUnDossier : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string modele = (fs::temp_directory_path() / "cosinus-XXXXXX").string();
-    if (mkdtemp(modele.data()) == nullptr)
-      throw std::runtime_error("mkdtemp failed");
-    dossier = modele;
-  }
-  void TearDown() override {
-    std::error_code ignore;
-    fs::remove_all(dossier, ignore);
-  }
   std::string chemin(const std::string &nom) const {
     return (dossier / nom).string();
   }
@@ -59,7 +50,8 @@ protected:
     std::sort(resultat.begin(), resultat.end());
     return resultat;
   }
-  fs::path dossier;
+  DossierTemporaire temporaire;
+  const fs::path dossier{temporaire.racine()};
 };
 
 // Ended without terminer, as when the run stops on an exception: the earlier file stays.

@@ -1,5 +1,6 @@
 // The trace file and the write loop on Windows (rapport/fichier_trace_windows.cpp,
 // rapport/ecriture_windows.cpp), run under Wine in a cross build.
+#include "dossier_temporaire.h"
 #include "fichiers_texte.h"
 #include "rapport/ecriture.h"
 #include "rapport/fichier_trace.h"
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <io.h>
 #include <ostream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,21 +30,6 @@ static const char VARIABLE_ENFANT[] = "COSINUS_TRACE_ENFANT";
 // A fresh folder under the temporary folder, removed with the fixture.
 class FichierTraceWindows : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::random_device hasard;
-    for (int essai = 0; essai < 100 && dossier.empty(); essai++) {
-      const fs::path d = fs::temp_directory_path() / ("cosinus-" + std::to_string(hasard()));
-      if (fs::create_directory(d))
-        dossier = d;
-    }
-    ASSERT_FALSE(dossier.empty());
-  }
-  void TearDown() override {
-    std::error_code ignore;
-    for (const auto &entree : fs::recursive_directory_iterator(dossier, ignore))
-      SetFileAttributesA(entree.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
-    fs::remove_all(dossier, ignore);
-  }
   std::string chemin(const std::string &nom) const {
     return (dossier / nom).string();
   }
@@ -58,7 +43,8 @@ protected:
   void ecrire(const std::string &nom, const std::string &contenu) const {
     std::ofstream(chemin(nom), std::ios::binary) << contenu;
   }
-  fs::path dossier;
+  DossierTemporaire temporaire;
+  const fs::path dossier{temporaire.racine()};
 };
 
 // What was there before, and what terminer gives and leaves.
