@@ -1,5 +1,6 @@
-// Records with known weights for the network tests, and helpers that reach
-// every element of a record that the routines never use (index 0 of each dimension).
+// Records with known weights for the network tests, helpers that reach every element
+// of a record that the routines never use (index 0 of each dimension), and the one
+// comparison of two records, which says where they part.
 #ifndef TESTS_FIXTURES_H
 #define TESTS_FIXTURES_H
 
