@@ -21,6 +21,10 @@ double epoque_noyau(Reseau *r, const double x[], const double y[], int nb_exempl
 void epoques_noyau(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
                    double sommes[]);
 
+// Records epoques_noyau best advances side by side in one call on this machine: 3 with
+// AVX-512, 2 with AVX2, 1 where each record runs in turn.
+int epoques_cote_a_cote();
+
 // The name of the version epoque_noyau runs on this machine: "avx512", "avx2" or
 // "portable".
 const char *nom_noyau();
