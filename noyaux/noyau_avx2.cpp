@@ -368,27 +368,29 @@ void epoques(Reseau *const r[], const double x[], const double y[], int nb_exemp
              double sommes[]) {
   Poids p[K];
   Trace t[K];
-  double eta[K], erreurs[K];
+  // The sums in locals: sommes may alias nothing the steps store, but the compiler
+  // cannot know it.
+  double eta[K], erreurs[K], somme[K];
   for (int a = 0; a < K; a++) {
     charger_poids(p[a], r[a]);
     eta[a] = r[a]->eta;
-    sommes[a] = 0.0;
+    somme[a] = 0.0;
   }
   if (nb_exemples == 1)
     pas<K, true, false>(p, eta, x[1], y[1], t, erreurs);
   else {
     pas<K, false, false>(p, eta, x[1], y[1], t, erreurs);
     for (int a = 0; a < K; a++)
-      sommes[a] = sommes[a] + fabs(erreurs[a]);
+      somme[a] = somme[a] + fabs(erreurs[a]);
     for (int s = 2; s < nb_exemples; s++) {
       pas<K, false, true>(p, eta, x[s], y[s], t, erreurs);
       for (int a = 0; a < K; a++)
-        sommes[a] = sommes[a] + fabs(erreurs[a]);
+        somme[a] = somme[a] + fabs(erreurs[a]);
     }
     pas<K, true, true>(p, eta, x[nb_exemples], y[nb_exemples], t, erreurs);
   }
   for (int a = 0; a < K; a++) {
-    sommes[a] = sommes[a] + fabs(erreurs[a]);
+    sommes[a] = somme[a] + fabs(erreurs[a]);
     ranger_poids(r[a], p[a]);
     ecrire_trace(r[a], t[a]);
     r[a]->entree[1] = x[nb_exemples];
