@@ -67,15 +67,48 @@ __m256d masque_lanes(int nb) {
       _mm256_cmpgt_epi64(_mm256_set1_epi64x(nb), _mm256_setr_epi64x(0, 1, 2, 3)));
 }
 
-// 1 / (exp(-s) + 1) in the first nb lanes; the others unspecified. The exp computes
-// only those lanes: a spare lane, whose sum is 0.0, never sends it off its fast path
-// (exp(-0.0) is not on it).
-TOUJOURS_EN_LIGNE __m256d sigmoide4(__m256d s, int nb = 4) {
+// 1 / (exp(-s) + 1) in each lane.
+TOUJOURS_EN_LIGNE __m256d sigmoide4(__m256d s) {
   const hn::Full256<double> d;
   const __m256d un = _mm256_set1_pd(1.0);
   const __m256d e =
-      cosinus::HWY_NAMESPACE::exp_signe<true>(d, hn::Vec256<double>{s}, hn::FirstN(d, nb)).raw;
+      cosinus::HWY_NAMESPACE::exp_signe<true>(d, hn::Vec256<double>{s}, hn::FirstN(d, 4)).raw;
   return _mm256_div_pd(un, _mm256_add_pd(e, un));
+}
+
+// sigmoide4 of the K records' V vectors of a layer, the last on its first fin lanes (the
+// others unspecified). The exp computes only those lanes: a spare lane, whose sum is 0.0,
+// never sends it off its fast path (exp(-0.0) is not on it). The fast paths of their exps first,
+// with no branch between them, so that the compiler can interleave the records' exps, then one test
+// for all the lanes off it, which the lanes' exp recomputes vector by vector.
+template <int K, int V>
+TOUJOURS_EN_LIGNE void sigmoides4(const __m256d s[][V], int fin, __m256d o[][V]) {
+  const hn::Full256<double> d;
+  const __m256d un = _mm256_set1_pd(1.0);
+  hn::Mask256<double> lentes[K][V];
+  __m256d e[K][V];
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < V; v++) {
+      lentes[a][v] = hn::MaskFromVec(hn::Zero(d));
+      e[a][v] = cosinus::HWY_NAMESPACE::exp_rapide<true>(d, hn::Vec256<double>{s[a][v]},
+                                                         hn::FirstN(d, v == V - 1 ? fin : 4),
+                                                         &lentes[a][v])
+                    .raw;
+    }
+  hn::Mask256<double> toutes = hn::MaskFromVec(hn::Zero(d));
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < V; v++)
+      toutes = hn::Or(toutes, lentes[a][v]);
+  if (HWY_UNLIKELY(!hn::AllFalse(d, toutes)))
+    for (int a = 0; a < K; a++)
+      for (int v = 0; v < V; v++)
+        if (!hn::AllFalse(d, lentes[a][v]))
+          e[a][v] = cosinus::HWY_NAMESPACE::exp_voies_lentes<true>(
+                        d, hn::Vec256<double>{s[a][v]}, hn::Vec256<double>{e[a][v]}, lentes[a][v])
+                        .raw;
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < V; v++)
+      o[a][v] = _mm256_div_pd(un, _mm256_add_pd(e[a][v], un));
 }
 
 // (1 - y) * y in each lane.
@@ -118,17 +151,18 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Tr
   const __m256d reel2 = masque_lanes(FIN2);
 
   // Hidden layer 1: somme1 = (M * x) + 0.0, then its sigmoid, three vectors of units.
-  __m256d o1[K][V1];
+  __m256d s1[K][V1], o1[K][V1];
   const __m256d v_x = _mm256_set1_pd(x);
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < V1; v++)
+      s1[a][v] = _mm256_add_pd(_mm256_mul_pd(p[a].M[v], v_x), zero);
+  sigmoides4<K, V1>(s1, FIN1, o1);
   for (int a = 0; a < K; a++) {
-    for (int v = 0; v < V1; v++) {
-      const __m256d s = _mm256_add_pd(_mm256_mul_pd(p[a].M[v], v_x), zero);
-      o1[a][v] = sigmoide4(s, v == V1 - 1 ? FIN1 : 4);
-      if (DERNIER) {
-        _mm256_store_pd(t[a].somme1 + 4 * v, s);
+    if (DERNIER)
+      for (int v = 0; v < V1; v++) {
+        _mm256_store_pd(t[a].somme1 + 4 * v, s1[a][v]);
         _mm256_store_pd(t[a].sortie1 + 4 * v, o1[a][v]);
       }
-    }
     o1[a][V1 - 1] = _mm256_and_pd(o1[a][V1 - 1], reel1);
   }
 
@@ -153,14 +187,13 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Tr
     }
   }
   __m256d o2[K][V2];
+  sigmoides4<K, V2>(s2, FIN2, o2);
   for (int a = 0; a < K; a++) {
-    for (int v = 0; v < V2; v++) {
-      o2[a][v] = sigmoide4(s2[a][v], v == V2 - 1 ? FIN2 : 4);
-      if (DERNIER) {
+    if (DERNIER)
+      for (int v = 0; v < V2; v++) {
         _mm256_store_pd(t[a].somme2 + 4 * v, s2[a][v]);
         _mm256_store_pd(t[a].sortie2 + 4 * v, o2[a][v]);
       }
-    }
     o2[a][V2 - 1] = _mm256_and_pd(o2[a][V2 - 1], reel2);
   }
 

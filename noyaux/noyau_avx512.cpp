@@ -67,14 +67,37 @@ struct alignas(64) Poids {
   __m512d delta2[2];
 };
 
-// 1 / (exp(-s) + 1) in the lanes of utiles, 0.0 in the others.
-TOUJOURS_EN_LIGNE __m512d sigmoide8(__m512d s, __mmask8 utiles) {
+// 1 / (exp(-s) + 1) for the K records' two vectors of a layer, s[a][0] on all lanes,
+// s[a][1] on those of fin (0.0 in its others): the fast paths of their exps first, with
+// no branch between them, so that the compiler can interleave the records' exps, then one
+// test for all the lanes off it, which the lanes' exp recomputes vector by vector.
+template <int K>
+TOUJOURS_EN_LIGNE void sigmoides8(const __m512d s[][2], __mmask8 fin, __m512d o[][2]) {
   const hn::Full512<double> d;
   const __m512d un = _mm512_set1_pd(1.0);
-  const __m512d e =
-      cosinus::HWY_NAMESPACE::exp_signe<true>(d, hn::Vec512<double>{s}, hn::Mask512<double>{utiles})
-          .raw;
-  return _mm512_maskz_div_pd(utiles, un, _mm512_add_pd(e, un));
+  hn::Mask512<double> lentes[K][2];
+  __m512d e[K][2];
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < 2; v++) {
+      lentes[a][v] = hn::MaskFromVec(hn::Zero(d));
+      e[a][v] = cosinus::HWY_NAMESPACE::exp_rapide<true>(
+                    d, hn::Vec512<double>{s[a][v]},
+                    hn::Mask512<double>{v == 0 ? __mmask8(0xff) : fin}, &lentes[a][v])
+                    .raw;
+    }
+  __mmask8 toutes = 0;
+  for (int a = 0; a < K; a++)
+    toutes |= lentes[a][0].raw | lentes[a][1].raw;
+  if (HWY_UNLIKELY(toutes != 0))
+    for (int a = 0; a < K; a++)
+      for (int v = 0; v < 2; v++)
+        if (lentes[a][v].raw != 0)
+          e[a][v] = cosinus::HWY_NAMESPACE::exp_voies_lentes<true>(
+                        d, hn::Vec512<double>{s[a][v]}, hn::Vec512<double>{e[a][v]}, lentes[a][v])
+                        .raw;
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < 2; v++)
+      o[a][v] = _mm512_maskz_div_pd(v == 0 ? __mmask8(0xff) : fin, un, _mm512_add_pd(e[a][v], un));
 }
 
 // 1 / (exp(-s) + 1) for one double, through the one-lane form of the same exp.
@@ -135,9 +158,8 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Re
     s1[a][0] = _mm512_add_pd(_mm512_mul_pd(p[a].M[0], v_x), zero);
     s1[a][1] = _mm512_add_pd(_mm512_mul_pd(p[a].M[1], v_x), zero);
   }
+  sigmoides8<K>(s1, UTILES1_FIN, o1);
   for (int a = 0; a < K; a++) {
-    o1[a][0] = sigmoide8(s1[a][0], 0xff);
-    o1[a][1] = sigmoide8(s1[a][1], UTILES1_FIN);
     _mm512_store_pd(sortie1[a], o1[a][0]);
     _mm512_store_pd(sortie1[a] + L, o1[a][1]);
     if (DERNIER) {
@@ -168,9 +190,8 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Re
     }
   }
   __m512d o2[K][2];
+  sigmoides8<K>(s2, UTILES2_FIN, o2);
   for (int a = 0; a < K; a++) {
-    o2[a][0] = sigmoide8(s2[a][0], 0xff);
-    o2[a][1] = sigmoide8(s2[a][1], UTILES2_FIN);
     if (DERNIER) {
       ranger(r[a]->somme2, s2[a][0], s2[a][1], UTILES2_FIN);
       ranger(r[a]->sortie2, o2[a][0], o2[a][1], UTILES2_FIN);

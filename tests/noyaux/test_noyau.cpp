@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -323,6 +324,10 @@ const Cote COTES[] = {
     {"choisie_3", epoques_noyau, toujours, 3},
     {"choisie_6", epoques_noyau, toujours, 6},
 };
+
+void PrintTo(const Cote &c, std::ostream *flux) {
+  *flux << c.nom;
+}
 
 class Cotes : public ::testing::TestWithParam<Cote> {};
 
