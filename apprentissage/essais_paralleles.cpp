@@ -111,6 +111,60 @@ static void entrainer_seul(SuiviEssais *s, int essai, double seuil) {
   terminer_essai(s, essai);
 }
 
+// Trains attempts premier .. premier + nombre - 1 side by side through epoques_noyau, each
+// by the rules of entrainer_seul: until it has run NB_EPOQUES epochs, converged, or
+// follows an attempt that converged. An attempt that ends leaves the others to go on.
+static void entrainer_cote_a_cote(SuiviEssais *s, int premier, int nombre, double seuil) {
+  bool en_cours[NB_ESSAIS + 1] = {};
+  for (int essai = premier; essai < premier + nombre; essai++) {
+    en_cours[essai] = true;
+  }
+  for (int epoque = 1; epoque <= NB_EPOQUES; epoque++) {
+    Reseau *reseaux[NB_ESSAIS];
+    int essais[NB_ESSAIS];
+    int k = 0;
+    for (int essai = premier; essai < premier + nombre; essai++) {
+      // An attempt after one that converged will never be printed: drop it.
+      if (en_cours[essai] && essai > s->premier_converge.load(std::memory_order_relaxed)) {
+        en_cours[essai] = false;
+        terminer_essai(s, essai);
+      }
+      if (en_cours[essai]) {
+        reseaux[k] = &s->essais[essai].reseau;
+        essais[k++] = essai;
+      }
+    }
+    if (k == 0) {
+      return;
+    }
+    double sommes[NB_ESSAIS];
+    epoques_noyau(reseaux, k, X, Y, NB_EXEMPLES, sommes);
+    for (int a = 0; a < k; a++) {
+      SuiviEssai &e = s->essais[essais[a]];
+      const double erreur_moyenne = fin_d_epoque(&e.reseau, sommes[a]);
+      e.moyennes[epoque] = erreur_moyenne;
+      if (erreur_moyenne < e.meilleure) {
+        std::memcpy(&e.instantane, &e.reseau, sizeof(Reseau));
+        e.meilleure = erreur_moyenne;
+      }
+      if (erreur_moyenne <= seuil) {
+        e.converge = true;
+        signaler_convergence(s, essais[a]);
+      }
+      publier_epoque(s, essais[a], epoque);
+      if (e.converge) {
+        en_cours[essais[a]] = false;
+        terminer_essai(s, essais[a]);
+      }
+    }
+  }
+  for (int essai = premier; essai < premier + nombre; essai++) {
+    if (en_cours[essai]) {
+      terminer_essai(s, essai);
+    }
+  }
+}
+
 // An attempt's snapshot, rebuilt from what lane n kept: the attempt's record (its
 // index-0 elements), the weights before the last step of its first epoch of lowest
 // mean and that epoch's rate, then that step by the readable routines and the rate
@@ -212,7 +266,9 @@ static void travailler(Travail *t) {
     if (g > t->plan->nb_groupes) {
       return;
     }
-    if (t->plan->nombre[g] > 1) {
+    if (t->plan->cote_a_cote[g]) {
+      entrainer_cote_a_cote(t->suivi, t->plan->premier[g], t->plan->nombre[g], t->seuil);
+    } else if (t->plan->nombre[g] > 1) {
       entrainer_voies(t->suivi, t->plan->premier[g], t->plan->nombre[g], t->plan->largeur,
                       t->seuil);
     } else {
@@ -304,6 +360,7 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
 }
 
 double entrainer_essais(Reseau *Un_Reseau, Reseau *best_reseau, double seuil) {
-  return entrainer_selon_plan(Un_Reseau, best_reseau, seuil,
-                              plan_essais(cpu_disponibles(), largeur_essais()));
+  return entrainer_selon_plan(
+      Un_Reseau, best_reseau, seuil,
+      plan_essais(cpu_disponibles(), largeur_essais(), epoques_cote_a_cote()));
 }

@@ -31,23 +31,23 @@ int cpu_disponibles() {
   return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-PlanEssais plan_essais(int nb_cpu, int largeur) {
-  // An attempt costs about the same on its own (epoque_noyau) as in a vector of up to
-  // NB_PAR_GROUPE lanes (epoque_essais): 0.82 s for 100000 epochs alone, 0.79 s for four
-  // attempts in AVX2 lanes. So the run lasts about as long as its longest group:
+PlanEssais plan_essais(int nb_cpu, int largeur, int cote) {
+  // The run lasts about as long as its longest group, and a group costs about what its
+  // kernel costs for its attempts (README, Performance): one attempt alone, the lanes
+  // about the same for two, three or four attempts (about 2.5 attempts alone with AVX2,
+  // whatever the block holds), the one-attempt epoch side by side less than that for
+  // the records it best takes (two with AVX2, three with AVX-512). So:
   // - without lanes, one attempt per group, as many threads as CPUs (at most six);
   // - with lanes and six CPUs or more, the same: nothing is left to share;
   // - with lanes and fewer CPUs, as many groups as CPUs, but at least enough for
   //   NB_ESSAIS attempts in groups of NB_PAR_GROUPE, the attempts shared out evenly
-  //   (one CPU: 1-3 then 4-6 on one thread; two: 1-3 and 4-6; four: 1-2, 3-4, 5, 6),
-  //   each group in blocks of at most NB_PAR_GROUPE lanes.
+  //   (one CPU: 1-3 then 4-6 on one thread; two: 1-3 and 4-6; four: 1-2, 3-4, 5, 6);
+  //   a group of at most cote attempts side by side, a larger one in blocks of at most
+  //   NB_PAR_GROUPE lanes.
   // A thread per CPU: the printing thread sleeps while it waits for epochs.
   // Where one vector holds all six attempts (AVX-512) and there is one CPU, the six in
-  // one group of one block: an AVX-512 epoch of six attempts costs about what an AVX2
-  // epoch of three does (README, Performance). With two CPUs or more the plan above
-  // stays, in blocks of four lanes: a vector costs as much for three lanes as for eight,
-  // so 3 + 3 in eight-lane blocks loses to 3 + 3 in four-lane ones, and six in one vector
-  // on one CPU with the printing on the other only ties with it.
+  // one group of one block: an AVX-512 epoch of six attempts costs less than two of
+  // three side by side.
   const int cpu = std::max(1, nb_cpu);
   PlanEssais plan;
   const bool un_bloc = largeur >= NB_ESSAIS && cpu == 1;
@@ -67,6 +67,7 @@ PlanEssais plan_essais(int nb_cpu, int largeur) {
     const int reste = NB_ESSAIS % plan.nb_groupes;
     plan.premier[g] = essai;
     plan.nombre[g] = NB_ESSAIS / plan.nb_groupes + (g <= reste ? 1 : 0);
+    plan.cote_a_cote[g] = plan.nombre[g] > 1 && plan.nombre[g] <= cote;
     essai += plan.nombre[g];
   }
   return plan;

@@ -1,7 +1,8 @@
 // How the six attempts of training share the CPUs: the attempts cut into groups of
-// consecutive attempts, each group trained by one thread (in vector lanes when it holds
-// more than one attempt, blocks of at most `largeur` lanes), and the number of threads
-// that take the groups one after another, in attempt order.
+// consecutive attempts, each group trained by one thread (several attempts either in
+// vector lanes, blocks of at most `largeur` lanes, or side by side through the
+// one-attempt epoch), and the number of threads that take the groups one after
+// another, in attempt order.
 #ifndef APPRENTISSAGE_PLAN_ESSAIS_H
 #define APPRENTISSAGE_PLAN_ESSAIS_H
 
@@ -19,14 +20,17 @@ struct PlanEssais {
                               // when largeur is NB_VOIES)
   int largeur; // lanes of a block at most in a group of several attempts: NB_PAR_GROUPE,
                // or NB_VOIES for the six attempts in one group
+  bool cote_a_cote[NB_ESSAIS + 1]; // cote_a_cote[g]: group g's attempts side by side
+                                   // through epoques_noyau, not in lanes
 };
 
 // CPUs this process may run on: its affinity mask where the system keeps one (Linux,
 // Windows), not the machine's CPUs; elsewhere the CPUs the system reports; 1 if unknown.
 int cpu_disponibles();
 
-// The plan for nb_cpu CPUs and attempt lanes whose blocks hold at most largeur lanes at
-// their widest (largeur_essais(): 1 without lanes, 2, 4, 8).
-PlanEssais plan_essais(int nb_cpu, int largeur);
+// The plan for nb_cpu CPUs, attempt lanes whose blocks hold at most largeur lanes at
+// their widest (largeur_essais(): 1 without lanes, 2, 4, 8), and a one-attempt epoch
+// that best takes cote records side by side (epoques_cote_a_cote(): 1, 2, 3).
+PlanEssais plan_essais(int nb_cpu, int largeur, int cote);
 
 #endif

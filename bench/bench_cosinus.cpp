@@ -387,6 +387,37 @@ BENCHMARK_CAPTURE(epoque_noyau, avx512_sans_ligne, epoque_noyau_avx512, noyau_av
                   false);
 #endif
 
+// One epoch of k trained records side by side through a version's epoques_ form, per
+// call: against k times the one-attempt epoch, what a core gains by carrying k attempts.
+using Epoques = void (*)(Reseau *const[], int, const double[], const double[], int, double[]);
+static void epoques_cote(benchmark::State &etat, Epoques epoques, bool possible, int k) {
+  if (!possible) {
+    etat.SkipWithError("this version cannot run here");
+    return;
+  }
+  Reseau r[NB_ESSAIS];
+  Reseau *adresses[NB_ESSAIS];
+  for (int a = 0; a < k; a++) {
+    r[a] = reseau_entraine(a + 1);
+    adresses[a] = &r[a];
+  }
+  double sommes[NB_ESSAIS];
+  for (auto _ : etat) {
+    epoques(adresses, k, X, Y, NB_EXEMPLES, sommes);
+    benchmark::DoNotOptimize(sommes);
+  }
+}
+#if defined(AVX2_CONSTRUIT)
+BENCHMARK_CAPTURE(epoques_cote, avx2_1, epoques_noyau_avx2, noyau_avx2_possible(), 1);
+BENCHMARK_CAPTURE(epoques_cote, avx2_2, epoques_noyau_avx2, noyau_avx2_possible(), 2);
+BENCHMARK_CAPTURE(epoques_cote, avx2_3, epoques_noyau_avx2, noyau_avx2_possible(), 3);
+#endif
+#if defined(__x86_64__) && defined(COSINUS_AVX512)
+BENCHMARK_CAPTURE(epoques_cote, avx512_1, epoques_noyau_avx512, noyau_avx512_possible(), 1);
+BENCHMARK_CAPTURE(epoques_cote, avx512_2, epoques_noyau_avx512, noyau_avx512_possible(), 2);
+BENCHMARK_CAPTURE(epoques_cote, avx512_3, epoques_noyau_avx512, noyau_avx512_possible(), 3);
+#endif
+
 // What training runs: the chosen version through epoque_par_noyau, labelled with the name
 // that `cosinus --version` shows.
 static void epoque_choisie(benchmark::State &etat) {

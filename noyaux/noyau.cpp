@@ -50,10 +50,20 @@ bool noyau_avx512_possible() {
 namespace {
 
 using Epoque = double (*)(Reseau *, const double[], const double[], int);
+using Epoques = void (*)(Reseau *const[], int, const double[], const double[], int, double[]);
+
+// Each record through the version's epoque_noyau, one after another.
+void epoques_une_a_une(Reseau *const r[], int k, const double x[], const double y[],
+                       int nb_exemples, double sommes[]) {
+  for (int a = 0; a < k; a++)
+    sommes[a] = epoque_noyau(r[a], x, y, nb_exemples);
+}
 
 struct Version {
   Epoque epoque;
-  bool essais; // the attempt lanes in vectors, or each lane through epoque_noyau
+  Epoques epoques; // several records side by side, or epoques_une_a_une
+  int cote;        // records a call best takes side by side
+  bool essais;     // the attempt lanes in vectors, or each lane through epoque_noyau
   const char *nom;
 };
 
@@ -62,13 +72,13 @@ Version choisir() {
   const bool voies = cible() != 0;
 #if defined(COSINUS_AVX512)
   if (noyau_avx512_possible())
-    return {epoque_noyau_avx512, voies, "avx512"};
+    return {epoque_noyau_avx512, epoques_noyau_avx512, 3, voies, "avx512"};
 #endif
 #if defined(COSINUS_AVX2)
   if (noyau_avx2_possible())
-    return {epoque_noyau_avx2, voies, "avx2"};
+    return {epoque_noyau_avx2, epoques_noyau_avx2, 2, voies, "avx2"};
 #endif
-  return {epoque_noyau_portable, voies, "portable"};
+  return {epoque_noyau_portable, epoques_une_a_une, 1, voies, "portable"};
 }
 
 const Version &version() {
@@ -80,6 +90,15 @@ const Version &version() {
 
 double epoque_noyau(Reseau *r, const double x[], const double y[], int nb_exemples) {
   return version().epoque(r, x, y, nb_exemples);
+}
+
+void epoques_noyau(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
+                   double sommes[]) {
+  version().epoques(r, k, x, y, nb_exemples, sommes);
+}
+
+int epoques_cote_a_cote() {
+  return version().cote;
 }
 
 const char *nom_noyau() {

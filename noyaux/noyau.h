@@ -15,6 +15,16 @@
 // order from 0.0; eta is left as it was.
 double epoque_noyau(Reseau *r, const double x[], const double y[], int nb_exemples);
 
+// For each of the k records r[0..k-1] (k >= 0, distinct records) exactly what
+// epoque_noyau does to it, its sum in sommes[a]: where the version has one, several
+// records advance side by side on one core, step by step, each in its own order.
+void epoques_noyau(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
+                   double sommes[]);
+
+// Records epoques_noyau best advances side by side in one call on this machine: 3 with
+// AVX-512, 2 with AVX2, 1 where each record runs in turn.
+int epoques_cote_a_cote();
+
 // The name of the version epoque_noyau runs on this machine: "avx512", "avx2" or
 // "portable".
 const char *nom_noyau();

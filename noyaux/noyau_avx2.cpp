@@ -29,6 +29,8 @@
 
 static_assert(HWY_TARGET == HWY_AVX2, "compiled with the flags of Highway's AVX2 target");
 
+#define TOUJOURS_EN_LIGNE inline __attribute__((always_inline))
+
 namespace {
 
 namespace hn = hwy::HWY_NAMESPACE;
@@ -66,7 +68,7 @@ __m256d masque_lanes(int nb) {
 }
 
 // 1 / (exp(-s) + 1) in each lane.
-__m256d sigmoide4(__m256d s) {
+TOUJOURS_EN_LIGNE __m256d sigmoide4(__m256d s) {
   const hn::Full256<double> d;
   const __m256d un = _mm256_set1_pd(1.0);
   const __m256d e =
@@ -74,13 +76,48 @@ __m256d sigmoide4(__m256d s) {
   return _mm256_div_pd(un, _mm256_add_pd(e, un));
 }
 
+// sigmoide4 of the K records' V vectors of a layer, the last on its first fin lanes (the
+// others unspecified). The exp computes only those lanes: a spare lane, whose sum is 0.0,
+// never sends it off its fast path (exp(-0.0) is not on it). The fast paths of their exps first,
+// with no branch between them, so that the compiler can interleave the records' exps, then one test
+// for all the lanes off it, which the lanes' exp recomputes vector by vector.
+template <int K, int V>
+TOUJOURS_EN_LIGNE void sigmoides4(const __m256d s[][V], int fin, __m256d o[][V]) {
+  const hn::Full256<double> d;
+  const __m256d un = _mm256_set1_pd(1.0);
+  hn::Mask256<double> lentes[K][V];
+  __m256d e[K][V];
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < V; v++) {
+      lentes[a][v] = hn::MaskFromVec(hn::Zero(d));
+      e[a][v] = cosinus::HWY_NAMESPACE::exp_rapide<true>(d, hn::Vec256<double>{s[a][v]},
+                                                         hn::FirstN(d, v == V - 1 ? fin : 4),
+                                                         &lentes[a][v])
+                    .raw;
+    }
+  hn::Mask256<double> toutes = hn::MaskFromVec(hn::Zero(d));
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < V; v++)
+      toutes = hn::Or(toutes, lentes[a][v]);
+  if (HWY_UNLIKELY(!hn::AllFalse(d, toutes)))
+    for (int a = 0; a < K; a++)
+      for (int v = 0; v < V; v++)
+        if (!hn::AllFalse(d, lentes[a][v]))
+          e[a][v] = cosinus::HWY_NAMESPACE::exp_voies_lentes<true>(
+                        d, hn::Vec256<double>{s[a][v]}, hn::Vec256<double>{e[a][v]}, lentes[a][v])
+                        .raw;
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < V; v++)
+      o[a][v] = _mm256_div_pd(un, _mm256_add_pd(e[a][v], un));
+}
+
 // (1 - y) * y in each lane.
-__m256d derivee4(__m256d y) {
+TOUJOURS_EN_LIGNE __m256d derivee4(__m256d y) {
   return _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), y), y);
 }
 
 // Lane n of v in all four lanes.
-__m256d diffuse(__m256d v, int n) {
+TOUJOURS_EN_LIGNE __m256d diffuse(__m256d v, int n) {
   switch (n) {
   case 0:
     return _mm256_permute4x64_pd(v, 0x00);
@@ -93,159 +130,191 @@ __m256d diffuse(__m256d v, int n) {
   }
 }
 
-// One online step on input x, target y; keeps its trace in t when TRACE.
-// Returns erreur_totale.
+// One online step on input x, target y of K records side by side, record a on the
+// weights p[a] with rate eta[a]: each block of the step is issued for record 0, then
+// record 1, ..., so that the core overlaps their chains, and each record's operations
+// keep their own order, those of the step of one record alone. Keeps the trace of
+// record a in t[a] when DERNIER; erreur_totale of record a in erreurs[a].
 // With ATTENTE, the previous step's change of both copies of W is still to be added.
-// Every step but the last (TRACE) leaves its own change to the next: it is off the
+// Every step but the last (DERNIER) leaves its own change to the next: it is off the
 // chain from one step to the next, and the processor overlaps it best right where
 // the row is read.
-template <bool TRACE, bool ATTENTE> double pas(Poids &p, double eta, double x, double y, Trace &t) {
+template <int K, bool DERNIER, bool ATTENTE>
+TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Trace t[],
+                           double erreurs[]) {
   const __m256d zero = _mm256_setzero_pd();
-  const __m256d v_eta = _mm256_set1_pd(eta);
   // A spare lane's activation is forced to 0.0, so that its slope, delta and every
   // change it would feed are 0.0 and the spare weights stay 0.0.
-  const __m256d reel1 = masque_lanes(NB_C1 - (V1 - 1) * 4);
-  const __m256d reel2 = masque_lanes(NB_C2 - (V2 - 1) * 4);
+  constexpr int FIN1 = NB_C1 - (V1 - 1) * 4; // units in the last vector of each layer
+  constexpr int FIN2 = NB_C2 - (V2 - 1) * 4;
+  const __m256d reel1 = masque_lanes(FIN1);
+  const __m256d reel2 = masque_lanes(FIN2);
 
   // Hidden layer 1: somme1 = (M * x) + 0.0, then its sigmoid, three vectors of units.
-  __m256d o1[V1];
+  __m256d s1[K][V1], o1[K][V1];
   const __m256d v_x = _mm256_set1_pd(x);
-  for (int v = 0; v < V1; v++) {
-    const __m256d s = _mm256_add_pd(_mm256_mul_pd(p.M[v], v_x), zero);
-    o1[v] = sigmoide4(s);
-    if (TRACE) {
-      _mm256_store_pd(t.somme1 + 4 * v, s);
-      _mm256_store_pd(t.sortie1 + 4 * v, o1[v]);
-    }
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < V1; v++)
+      s1[a][v] = _mm256_add_pd(_mm256_mul_pd(p[a].M[v], v_x), zero);
+  sigmoides4<K, V1>(s1, FIN1, o1);
+  for (int a = 0; a < K; a++) {
+    if (DERNIER)
+      for (int v = 0; v < V1; v++) {
+        _mm256_store_pd(t[a].somme1 + 4 * v, s1[a][v]);
+        _mm256_store_pd(t[a].sortie1 + 4 * v, o1[a][v]);
+      }
+    o1[a][V1 - 1] = _mm256_and_pd(o1[a][V1 - 1], reel1);
   }
-  o1[V1 - 1] = _mm256_and_pd(o1[V1 - 1], reel1);
 
   // somme2[j] for the four vectors of j at once, i from 1 up: four independent chains
   // of ten additions, each (W[i][j] * sortie1[i]) + s; sortie1[i] is spread over the
   // four lanes from its register. The previous step's change of row W[i], the same
   // W + (eta * sortie1) * delta2 as the reference, goes in just before the row is read.
-  __m256d s2[V2] = {zero, zero, zero, zero};
+  __m256d s2[K][V2];
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < V2; v++)
+      s2[a][v] = zero;
   for (int i = 0; i < NB_C1; i++) {
-    const __m256d b = diffuse(o1[i / 4], i % 4);
-    const __m256d f = ATTENTE ? diffuse(p.facteur1[i / 4], i % 4) : zero;
-    for (int v = 0; v < V2; v++) {
-      if (ATTENTE)
-        p.W[i][v] = _mm256_add_pd(p.W[i][v], _mm256_mul_pd(f, p.delta2[v]));
-      s2[v] = _mm256_add_pd(_mm256_mul_pd(p.W[i][v], b), s2[v]);
+    for (int a = 0; a < K; a++) {
+      Poids &q = p[a];
+      const __m256d b = diffuse(o1[a][i / 4], i % 4);
+      const __m256d f = ATTENTE ? diffuse(q.facteur1[i / 4], i % 4) : zero;
+      for (int v = 0; v < V2; v++) {
+        if (ATTENTE)
+          q.W[i][v] = _mm256_add_pd(q.W[i][v], _mm256_mul_pd(f, q.delta2[v]));
+        s2[a][v] = _mm256_add_pd(_mm256_mul_pd(q.W[i][v], b), s2[a][v]);
+      }
     }
   }
-  __m256d o2[V2];
-  for (int v = 0; v < V2; v++) {
-    o2[v] = sigmoide4(s2[v]);
-    if (TRACE) {
-      _mm256_store_pd(t.somme2 + 4 * v, s2[v]);
-      _mm256_store_pd(t.sortie2 + 4 * v, o2[v]);
-    }
+  __m256d o2[K][V2];
+  sigmoides4<K, V2>(s2, FIN2, o2);
+  for (int a = 0; a < K; a++) {
+    if (DERNIER)
+      for (int v = 0; v < V2; v++) {
+        _mm256_store_pd(t[a].somme2 + 4 * v, s2[a][v]);
+        _mm256_store_pd(t[a].sortie2 + 4 * v, o2[a][v]);
+      }
+    o2[a][V2 - 1] = _mm256_and_pd(o2[a][V2 - 1], reel2);
   }
-  o2[V2 - 1] = _mm256_and_pd(o2[V2 - 1], reel2);
 
   // The output's sum is one sum: its products side by side, its additions in order,
   // j from 1 up, each term taken from its lane in a register.
-  double somme3 = 0.0;
-  for (int v = 0; v < V2; v++) {
-    const __m256d produits = _mm256_mul_pd(p.Z[v], o2[v]);
-    const __m128d bas = _mm256_castpd256_pd128(produits);
-    const __m128d haut = _mm256_extractf128_pd(produits, 1);
-    const double termes[4] = {_mm_cvtsd_f64(bas), _mm_cvtsd_f64(_mm_unpackhi_pd(bas, bas)),
-                              _mm_cvtsd_f64(haut), _mm_cvtsd_f64(_mm_unpackhi_pd(haut, haut))};
-    for (int n = 0; n < 4 && 4 * v + n < NB_C2; n++)
-      somme3 = termes[n] + somme3;
+  double somme3[K];
+  for (int a = 0; a < K; a++) {
+    somme3[a] = 0.0;
+    for (int v = 0; v < V2; v++) {
+      const __m256d produits = _mm256_mul_pd(p[a].Z[v], o2[a][v]);
+      const __m128d bas = _mm256_castpd256_pd128(produits);
+      const __m128d haut = _mm256_extractf128_pd(produits, 1);
+      const double termes[4] = {_mm_cvtsd_f64(bas), _mm_cvtsd_f64(_mm_unpackhi_pd(bas, bas)),
+                                _mm_cvtsd_f64(haut), _mm_cvtsd_f64(_mm_unpackhi_pd(haut, haut))};
+      for (int n = 0; n < 4 && 4 * v + n < NB_C2; n++)
+        somme3[a] = termes[n] + somme3[a];
+    }
   }
   // The output's sigmoid through the lanes' exp as well, in lane 0: no call, no spill.
-  const double sortie3 = _mm256_cvtsd_f64(sigmoide4(_mm256_set1_pd(somme3)));
-  const double erreur = y - sortie3;
-  const double erreur_totale = 0.0 + erreur;
-  const double derivee3 = (1.0 - sortie3) * sortie3;
-  const double delta3 = derivee3 * erreur;
+  double sortie3[K], erreur[K], derivee3[K], delta3[K];
+  for (int a = 0; a < K; a++) {
+    sortie3[a] = _mm256_cvtsd_f64(sigmoide4(_mm256_set1_pd(somme3[a])));
+    erreur[a] = y - sortie3[a];
+    erreurs[a] = 0.0 + erreur[a];
+    derivee3[a] = (1.0 - sortie3[a]) * sortie3[a];
+    delta3[a] = derivee3[a] * erreur[a];
+  }
 
   // Output layer and hidden layer 2; Z sends back before it changes.
-  const __m256d v_delta3 = _mm256_set1_pd(delta3);
-  __m256d delta2[V2];
-  for (int v = 0; v < V2; v++) {
-    const __m256d retour3 = _mm256_mul_pd(p.Z[v], v_delta3);
-    const __m256d delta_Z = _mm256_mul_pd(_mm256_mul_pd(v_eta, o2[v]), v_delta3);
-    p.Z[v] = _mm256_add_pd(p.Z[v], delta_Z);
-    const __m256d derivee2 = derivee4(o2[v]);
-    const __m256d somme_retour2 = _mm256_add_pd(zero, retour3);
-    const __m256d d2 = _mm256_mul_pd(derivee2, somme_retour2);
-    delta2[v] = d2;
-    if (TRACE) {
-      _mm256_store_pd(t.retour3 + 4 * v, retour3);
-      _mm256_store_pd(t.delta_Z + 4 * v, delta_Z);
-      _mm256_store_pd(t.derivee2 + 4 * v, derivee2);
-      _mm256_store_pd(t.somme_retour2 + 4 * v, somme_retour2);
-      _mm256_store_pd(t.delta2 + 4 * v, d2);
+  __m256d delta2[K][V2];
+  for (int a = 0; a < K; a++) {
+    const __m256d v_eta = _mm256_set1_pd(eta[a]);
+    const __m256d v_delta3 = _mm256_set1_pd(delta3[a]);
+    for (int v = 0; v < V2; v++) {
+      const __m256d retour3 = _mm256_mul_pd(p[a].Z[v], v_delta3);
+      const __m256d delta_Z = _mm256_mul_pd(_mm256_mul_pd(v_eta, o2[a][v]), v_delta3);
+      p[a].Z[v] = _mm256_add_pd(p[a].Z[v], delta_Z);
+      const __m256d derivee2 = derivee4(o2[a][v]);
+      const __m256d somme_retour2 = _mm256_add_pd(zero, retour3);
+      const __m256d d2 = _mm256_mul_pd(derivee2, somme_retour2);
+      delta2[a][v] = d2;
+      if (DERNIER) {
+        _mm256_store_pd(t[a].retour3 + 4 * v, retour3);
+        _mm256_store_pd(t[a].delta_Z + 4 * v, delta_Z);
+        _mm256_store_pd(t[a].derivee2 + 4 * v, derivee2);
+        _mm256_store_pd(t[a].somme_retour2 + 4 * v, somme_retour2);
+        _mm256_store_pd(t[a].delta2 + 4 * v, d2);
+      }
     }
   }
 
   // somme_retour1[i] for four i at once, j from 1 up, through W before this step's
   // change: the previous step's change of row WT[j] goes in just before the row is read.
-  __m256d somme_retour1[V1] = {zero, zero, zero};
+  __m256d somme_retour1[K][V1];
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < V1; v++)
+      somme_retour1[a][v] = zero;
   for (int j = 0; j < NB_C2; j++) {
-    const __m256d d2 = diffuse(delta2[j / 4], j % 4);
-    const __m256d d2_avant = ATTENTE ? diffuse(p.delta2[j / 4], j % 4) : zero;
-    for (int v = 0; v < V1; v++) {
-      if (ATTENTE)
-        p.WT[j][v] = _mm256_add_pd(p.WT[j][v], _mm256_mul_pd(p.facteur1[v], d2_avant));
-      const __m256d retour2 = _mm256_mul_pd(p.WT[j][v], d2);
-      somme_retour1[v] = _mm256_add_pd(somme_retour1[v], retour2);
-      if (TRACE)
-        _mm256_store_pd(t.retour2[j] + 4 * v, retour2);
-    }
-  }
-
-  // Hidden layer 1 and the input weights: the next step's forward pass waits on M.
-  const __m256d facteur_entree = _mm256_set1_pd(eta * x);
-  for (int v = 0; v < V1; v++) {
-    const __m256d derivee1 = derivee4(o1[v]);
-    const __m256d delta1 = _mm256_mul_pd(derivee1, somme_retour1[v]);
-    const __m256d delta_M = _mm256_mul_pd(facteur_entree, delta1);
-    p.M[v] = _mm256_add_pd(p.M[v], delta_M);
-    if (TRACE) {
-      _mm256_store_pd(t.derivee1 + 4 * v, derivee1);
-      _mm256_store_pd(t.somme_retour1 + 4 * v, somme_retour1[v]);
-      _mm256_store_pd(t.delta1 + 4 * v, delta1);
-      _mm256_store_pd(t.delta_M + 4 * v, delta_M);
-    }
-  }
-
-  // The change of W, the same product (eta * sortie1[i]) * delta2[j] for both of its
-  // copies. Each copy takes it where the next step first reads it: the copy by rows
-  // of hidden-1 units in the forward sums, the other in the sums sent back to layer 1
-  // (the factors wait in p). The last step adds it to the first copy here, for its
-  // trace and for the record; the other copy is not read again.
-  __m256d facteur1[V1];
-  for (int v = 0; v < V1; v++)
-    facteur1[v] = _mm256_mul_pd(v_eta, o1[v]);
-  if (TRACE) {
-    for (int i = 0; i < NB_C1; i++) {
-      const __m256d f = diffuse(facteur1[i / 4], i % 4);
-      for (int v = 0; v < V2; v++) {
-        const __m256d delta_W = _mm256_mul_pd(f, delta2[v]);
-        p.W[i][v] = _mm256_add_pd(p.W[i][v], delta_W);
-        _mm256_store_pd(t.delta_W[i] + 4 * v, delta_W);
+    for (int a = 0; a < K; a++) {
+      Poids &q = p[a];
+      const __m256d d2 = diffuse(delta2[a][j / 4], j % 4);
+      const __m256d d2_avant = ATTENTE ? diffuse(q.delta2[j / 4], j % 4) : zero;
+      for (int v = 0; v < V1; v++) {
+        if (ATTENTE)
+          q.WT[j][v] = _mm256_add_pd(q.WT[j][v], _mm256_mul_pd(q.facteur1[v], d2_avant));
+        const __m256d retour2 = _mm256_mul_pd(q.WT[j][v], d2);
+        somme_retour1[a][v] = _mm256_add_pd(somme_retour1[a][v], retour2);
+        if (DERNIER)
+          _mm256_store_pd(t[a].retour2[j] + 4 * v, retour2);
       }
     }
-  } else {
+  }
+
+  for (int a = 0; a < K; a++) {
+    Poids &q = p[a];
+    // Hidden layer 1 and the input weights: the next step's forward pass waits on M.
+    const __m256d facteur_entree = _mm256_set1_pd(eta[a] * x);
+    for (int v = 0; v < V1; v++) {
+      const __m256d derivee1 = derivee4(o1[a][v]);
+      const __m256d delta1 = _mm256_mul_pd(derivee1, somme_retour1[a][v]);
+      const __m256d delta_M = _mm256_mul_pd(facteur_entree, delta1);
+      q.M[v] = _mm256_add_pd(q.M[v], delta_M);
+      if (DERNIER) {
+        _mm256_store_pd(t[a].derivee1 + 4 * v, derivee1);
+        _mm256_store_pd(t[a].somme_retour1 + 4 * v, somme_retour1[a][v]);
+        _mm256_store_pd(t[a].delta1 + 4 * v, delta1);
+        _mm256_store_pd(t[a].delta_M + 4 * v, delta_M);
+      }
+    }
+
+    // The change of W, the same product (eta * sortie1[i]) * delta2[j] for both of its
+    // copies. Each copy takes it where the next step first reads it: the copy by rows
+    // of hidden-1 units in the forward sums, the other in the sums sent back to layer 1
+    // (the factors wait in p). The last step adds it to the first copy here, for its
+    // trace and for the record; the other copy is not read again.
+    const __m256d v_eta = _mm256_set1_pd(eta[a]);
+    __m256d facteur1[V1];
     for (int v = 0; v < V1; v++)
-      p.facteur1[v] = facteur1[v];
-    for (int v = 0; v < V2; v++)
-      p.delta2[v] = delta2[v];
+      facteur1[v] = _mm256_mul_pd(v_eta, o1[a][v]);
+    if (DERNIER) {
+      for (int i = 0; i < NB_C1; i++) {
+        const __m256d f = diffuse(facteur1[i / 4], i % 4);
+        for (int v = 0; v < V2; v++) {
+          const __m256d delta_W = _mm256_mul_pd(f, delta2[a][v]);
+          q.W[i][v] = _mm256_add_pd(q.W[i][v], delta_W);
+          _mm256_store_pd(t[a].delta_W[i] + 4 * v, delta_W);
+        }
+      }
+      t[a].somme3 = somme3[a];
+      t[a].sortie3 = sortie3[a];
+      t[a].erreur = erreur[a];
+      t[a].erreur_totale = erreurs[a];
+      t[a].derivee3 = derivee3[a];
+      t[a].delta3 = delta3[a];
+    } else {
+      for (int v = 0; v < V1; v++)
+        q.facteur1[v] = facteur1[v];
+      for (int v = 0; v < V2; v++)
+        q.delta2[v] = delta2[a][v];
+    }
   }
-  if (TRACE) {
-    t.somme3 = somme3;
-    t.sortie3 = sortie3;
-    t.erreur = erreur;
-    t.erreur_totale = erreur_totale;
-    t.derivee3 = derivee3;
-    t.delta3 = delta3;
-  }
-  return erreur_totale;
 }
 
 // Lanes 0 to nb - 1 of a vector row, into elements 1 to nb of a record row.
@@ -325,32 +394,68 @@ void ranger_poids(Reseau *r, const Poids &p) {
     r->Z[j][1] = lanes[j - 1];
 }
 
+// One epoch of the K records r[0..K-1], step by step side by side: what the epoch of
+// each alone does to it, its sum in sommes[a]. nb_exemples >= 1.
+template <int K>
+void epoques(Reseau *const r[], const double x[], const double y[], int nb_exemples,
+             double sommes[]) {
+  Poids p[K];
+  Trace t[K];
+  // The sums in locals: sommes may alias nothing the steps store, but the compiler
+  // cannot know it.
+  double eta[K], erreurs[K], somme[K];
+  for (int a = 0; a < K; a++) {
+    charger_poids(p[a], r[a]);
+    eta[a] = r[a]->eta;
+    somme[a] = 0.0;
+  }
+  if (nb_exemples == 1)
+    pas<K, true, false>(p, eta, x[1], y[1], t, erreurs);
+  else {
+    pas<K, false, false>(p, eta, x[1], y[1], t, erreurs);
+    for (int a = 0; a < K; a++)
+      somme[a] = somme[a] + fabs(erreurs[a]);
+    for (int s = 2; s < nb_exemples; s++) {
+      pas<K, false, true>(p, eta, x[s], y[s], t, erreurs);
+      for (int a = 0; a < K; a++)
+        somme[a] = somme[a] + fabs(erreurs[a]);
+    }
+    pas<K, true, true>(p, eta, x[nb_exemples], y[nb_exemples], t, erreurs);
+  }
+  for (int a = 0; a < K; a++) {
+    sommes[a] = somme[a] + fabs(erreurs[a]);
+    ranger_poids(r[a], p[a]);
+    ecrire_trace(r[a], t[a]);
+    r[a]->entree[1] = x[nb_exemples];
+    r[a]->cible[1] = y[nb_exemples];
+  }
+}
+
 } // namespace
 
 double epoque_noyau_avx2(Reseau *r, const double x[], const double y[], int nb_exemples) {
   static_assert(NB_ENTREES == 1 && NB_SORTIES == 1, "the kernel has one input and one output");
   static_assert(NB_C1 <= L1 && NB_C1 > L1 - 4 && NB_C2 <= L2 && NB_C2 > L2 - 4,
                 "the lanes fit the layers");
-  if (nb_exemples < 1)
-    return 0.0;
-  Poids p;
-  charger_poids(p, r);
-  const double eta = r->eta;
-  Trace t;
   double somme = 0.0;
-  if (nb_exemples == 1)
-    somme = somme + fabs(pas<true, false>(p, eta, x[1], y[1], t));
-  else {
-    somme = somme + fabs(pas<false, false>(p, eta, x[1], y[1], t));
-    for (int s = 2; s < nb_exemples; s++)
-      somme = somme + fabs(pas<false, true>(p, eta, x[s], y[s], t));
-    somme = somme + fabs(pas<true, true>(p, eta, x[nb_exemples], y[nb_exemples], t));
-  }
-  ranger_poids(r, p);
-  ecrire_trace(r, t);
-  r->entree[1] = x[nb_exemples];
-  r->cible[1] = y[nb_exemples];
+  if (nb_exemples >= 1)
+    epoques<1>(&r, x, y, nb_exemples, &somme);
   return somme;
+}
+
+void epoques_noyau_avx2(Reseau *const r[], int k, const double x[], const double y[],
+                        int nb_exemples, double sommes[]) {
+  if (nb_exemples < 1) {
+    for (int a = 0; a < k; a++)
+      sommes[a] = 0.0;
+    return;
+  }
+  // Two records at a time, then the one left.
+  int a = 0;
+  for (; k - a >= 2; a += 2)
+    epoques<2>(r + a, x, y, nb_exemples, sommes + a);
+  if (k - a == 1)
+    epoques<1>(r + a, x, y, nb_exemples, sommes + a);
 }
 
 void sigmoides_noyau_avx2(Reseau *r) {

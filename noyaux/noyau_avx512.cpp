@@ -45,7 +45,7 @@
 
 static_assert(HWY_TARGET == HWY_AVX3, "compiled with the AVX-512 flags: Highway's AVX-512 target");
 
-#define EN_LIGNE inline __attribute__((always_inline))
+#define TOUJOURS_EN_LIGNE inline __attribute__((always_inline))
 
 namespace {
 
@@ -67,18 +67,41 @@ struct alignas(64) Poids {
   __m512d delta2[2];
 };
 
-// 1 / (exp(-s) + 1) in the lanes of utiles, 0.0 in the others.
-EN_LIGNE __m512d sigmoide8(__m512d s, __mmask8 utiles) {
+// 1 / (exp(-s) + 1) for the K records' two vectors of a layer, s[a][0] on all lanes,
+// s[a][1] on those of fin (0.0 in its others): the fast paths of their exps first, with
+// no branch between them, so that the compiler can interleave the records' exps, then one
+// test for all the lanes off it, which the lanes' exp recomputes vector by vector.
+template <int K>
+TOUJOURS_EN_LIGNE void sigmoides8(const __m512d s[][2], __mmask8 fin, __m512d o[][2]) {
   const hn::Full512<double> d;
   const __m512d un = _mm512_set1_pd(1.0);
-  const __m512d e =
-      cosinus::HWY_NAMESPACE::exp_signe<true>(d, hn::Vec512<double>{s}, hn::Mask512<double>{utiles})
-          .raw;
-  return _mm512_maskz_div_pd(utiles, un, _mm512_add_pd(e, un));
+  hn::Mask512<double> lentes[K][2];
+  __m512d e[K][2];
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < 2; v++) {
+      lentes[a][v] = hn::MaskFromVec(hn::Zero(d));
+      e[a][v] = cosinus::HWY_NAMESPACE::exp_rapide<true>(
+                    d, hn::Vec512<double>{s[a][v]},
+                    hn::Mask512<double>{v == 0 ? __mmask8(0xff) : fin}, &lentes[a][v])
+                    .raw;
+    }
+  __mmask8 toutes = 0;
+  for (int a = 0; a < K; a++)
+    toutes |= lentes[a][0].raw | lentes[a][1].raw;
+  if (HWY_UNLIKELY(toutes != 0))
+    for (int a = 0; a < K; a++)
+      for (int v = 0; v < 2; v++)
+        if (lentes[a][v].raw != 0)
+          e[a][v] = cosinus::HWY_NAMESPACE::exp_voies_lentes<true>(
+                        d, hn::Vec512<double>{s[a][v]}, hn::Vec512<double>{e[a][v]}, lentes[a][v])
+                        .raw;
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < 2; v++)
+      o[a][v] = _mm512_maskz_div_pd(v == 0 ? __mmask8(0xff) : fin, un, _mm512_add_pd(e[a][v], un));
 }
 
 // 1 / (exp(-s) + 1) for one double, through the one-lane form of the same exp.
-EN_LIGNE double sigmoide1(double s) {
+TOUJOURS_EN_LIGNE double sigmoide1(double s) {
   const hn::CappedTag<double, 1> d;
   const double e =
       hn::GetLane(cosinus::HWY_NAMESPACE::exp_signe<true>(d, hn::Set(d, s), hn::FirstN(d, 1)));
@@ -86,190 +109,231 @@ EN_LIGNE double sigmoide1(double s) {
 }
 
 // (1 - y) * y in each lane.
-EN_LIGNE __m512d derivee8(__m512d y) {
+TOUJOURS_EN_LIGNE __m512d derivee8(__m512d y) {
   return _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(1.0), y), y);
 }
 
 // Units 1 to nb of a record row (element 0 unused) in two vectors: units 1 to 8, then
 // the units from 9 in the lanes of fin, the other lanes 0.0.
-EN_LIGNE void charger(__m512d v[2], const double *ligne, __mmask8 fin) {
+TOUJOURS_EN_LIGNE void charger(__m512d v[2], const double *ligne, __mmask8 fin) {
   v[0] = _mm512_loadu_pd(ligne + 1);
   v[1] = _mm512_maskz_loadu_pd(fin, ligne + 1 + L);
 }
 
 // The reverse: lanes of a and of b (those of fin) into elements 1 to 8 and from 9.
-EN_LIGNE void ranger(double *ligne, __m512d a, __m512d b, __mmask8 fin) {
+TOUJOURS_EN_LIGNE void ranger(double *ligne, __m512d a, __m512d b, __mmask8 fin) {
   _mm512_storeu_pd(ligne + 1, a);
   _mm512_mask_storeu_pd(ligne + 1 + L, fin, b);
 }
 
 // Lane n of v to base[n * pas] for the lanes of utiles.
-EN_LIGNE void disperser(double *base, int pas, __m512d v, __mmask8 utiles) {
+TOUJOURS_EN_LIGNE void disperser(double *base, int pas, __m512d v, __mmask8 utiles) {
   const __m512i n = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
   _mm512_mask_i64scatter_pd(base, utiles, _mm512_mullo_epi64(n, _mm512_set1_epi64(pas)), v, 8);
 }
 
 // base[n * pas] in lane n for the lanes of utiles, 0.0 in the others.
-EN_LIGNE __m512d rassembler(const double *base, int pas, __mmask8 utiles) {
+TOUJOURS_EN_LIGNE __m512d rassembler(const double *base, int pas, __mmask8 utiles) {
   const __m512i n = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
   return _mm512_mask_i64gather_pd(_mm512_setzero_pd(), utiles,
                                   _mm512_mullo_epi64(n, _mm512_set1_epi64(pas)), base, 8);
 }
 
-// One online step on input x, target y; writes the record's trace fields when TRACE.
-// Returns erreur_totale.
+// One online step on input x, target y of K records side by side, record a on the
+// weights p[a] with rate eta[a]: each block of the step is issued for record 0, then
+// record 1, ..., so that the core overlaps their chains, and each record's operations
+// keep their own order, those of the step of one record alone. Writes the trace fields
+// of r[a] when DERNIER; erreur_totale of record a in erreurs[a].
 // With ATTENTE, the previous step's change of the rows W[i] is still to be added.
-template <bool TRACE, bool ATTENTE>
-EN_LIGNE double pas(Poids &p, double eta, double x, double y, Reseau *r) {
+template <int K, bool DERNIER, bool ATTENTE>
+TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Reseau *const r[],
+                           double erreurs[]) {
   const __m512d zero = _mm512_setzero_pd();
-  const __m512d v_eta = _mm512_set1_pd(eta);
 
   // Hidden layer 1: somme1 = (M * x) + 0.0, then its sigmoid.
   const __m512d v_x = _mm512_set1_pd(x);
-  const __m512d s1[2] = {_mm512_add_pd(_mm512_mul_pd(p.M[0], v_x), zero),
-                         _mm512_add_pd(_mm512_mul_pd(p.M[1], v_x), zero)};
-  const __m512d o1[2] = {sigmoide8(s1[0], 0xff), sigmoide8(s1[1], UTILES1_FIN)};
-  alignas(64) double sortie1[2 * L];
-  _mm512_store_pd(sortie1, o1[0]);
-  _mm512_store_pd(sortie1 + L, o1[1]);
-  if (TRACE) {
-    ranger(r->somme1, s1[0], s1[1], UTILES1_FIN);
-    ranger(r->sortie1, o1[0], o1[1], UTILES1_FIN);
+  __m512d s1[K][2], o1[K][2];
+  alignas(64) double sortie1[K][2 * L];
+  for (int a = 0; a < K; a++) {
+    s1[a][0] = _mm512_add_pd(_mm512_mul_pd(p[a].M[0], v_x), zero);
+    s1[a][1] = _mm512_add_pd(_mm512_mul_pd(p[a].M[1], v_x), zero);
+  }
+  sigmoides8<K>(s1, UTILES1_FIN, o1);
+  for (int a = 0; a < K; a++) {
+    _mm512_store_pd(sortie1[a], o1[a][0]);
+    _mm512_store_pd(sortie1[a] + L, o1[a][1]);
+    if (DERNIER) {
+      ranger(r[a]->somme1, s1[a][0], s1[a][1], UTILES1_FIN);
+      ranger(r[a]->sortie1, o1[a][0], o1[a][1], UTILES1_FIN);
+    }
   }
 
   // somme2[j] for the two vectors of j at once, i from 1 up: two independent chains
   // of ten additions, each (W[i][j] * sortie1[i]) + s, sortie1[i] broadcast. The
   // previous step's change of row W[i], the same W + (eta * sortie1) * delta2 as the
   // reference, goes in just before the row is read (the spare lane keeps its 0.0).
-  __m512d s2[2] = {zero, zero};
+  __m512d s2[K][2];
+  for (int a = 0; a < K; a++)
+    s2[a][0] = s2[a][1] = zero;
   for (int i = 0; i < NB_C1; i++) {
-    if (ATTENTE) {
-      const __m512d f = _mm512_set1_pd(p.facteur1[i]);
-      p.W[i][0] = _mm512_add_pd(p.W[i][0], _mm512_mul_pd(f, p.delta2[0]));
-      p.W[i][1] =
-          _mm512_mask_add_pd(p.W[i][1], UTILES2_FIN, p.W[i][1], _mm512_mul_pd(f, p.delta2[1]));
+    for (int a = 0; a < K; a++) {
+      Poids &q = p[a];
+      if (ATTENTE) {
+        const __m512d f = _mm512_set1_pd(q.facteur1[i]);
+        q.W[i][0] = _mm512_add_pd(q.W[i][0], _mm512_mul_pd(f, q.delta2[0]));
+        q.W[i][1] =
+            _mm512_mask_add_pd(q.W[i][1], UTILES2_FIN, q.W[i][1], _mm512_mul_pd(f, q.delta2[1]));
+      }
+      const __m512d b = _mm512_set1_pd(sortie1[a][i]);
+      s2[a][0] = _mm512_add_pd(_mm512_mul_pd(q.W[i][0], b), s2[a][0]);
+      s2[a][1] = _mm512_add_pd(_mm512_mul_pd(q.W[i][1], b), s2[a][1]);
     }
-    const __m512d b = _mm512_set1_pd(sortie1[i]);
-    s2[0] = _mm512_add_pd(_mm512_mul_pd(p.W[i][0], b), s2[0]);
-    s2[1] = _mm512_add_pd(_mm512_mul_pd(p.W[i][1], b), s2[1]);
   }
-  const __m512d o2[2] = {sigmoide8(s2[0], 0xff), sigmoide8(s2[1], UTILES2_FIN)};
-  if (TRACE) {
-    ranger(r->somme2, s2[0], s2[1], UTILES2_FIN);
-    ranger(r->sortie2, o2[0], o2[1], UTILES2_FIN);
+  __m512d o2[K][2];
+  sigmoides8<K>(s2, UTILES2_FIN, o2);
+  for (int a = 0; a < K; a++) {
+    if (DERNIER) {
+      ranger(r[a]->somme2, s2[a][0], s2[a][1], UTILES2_FIN);
+      ranger(r[a]->sortie2, o2[a][0], o2[a][1], UTILES2_FIN);
+    }
   }
 
   // The output's sum is one sum: its products side by side, its additions in order,
   // j from 1 up.
-  alignas(64) double termes[2 * L];
-  _mm512_store_pd(termes, _mm512_mul_pd(p.Z[0], o2[0]));
-  _mm512_store_pd(termes + L, _mm512_mul_pd(p.Z[1], o2[1]));
-  double somme3 = 0.0;
+  alignas(64) double termes[K][2 * L];
+  double somme3[K], sortie3[K], erreur[K], derivee3[K], delta3[K];
+  for (int a = 0; a < K; a++) {
+    _mm512_store_pd(termes[a], _mm512_mul_pd(p[a].Z[0], o2[a][0]));
+    _mm512_store_pd(termes[a] + L, _mm512_mul_pd(p[a].Z[1], o2[a][1]));
+  }
+  for (int a = 0; a < K; a++)
+    somme3[a] = 0.0;
   for (int j = 0; j < NB_C2; j++)
-    somme3 = termes[j] + somme3;
-  const double sortie3 = sigmoide1(somme3);
-  const double erreur = y - sortie3;
-  const double erreur_totale = 0.0 + erreur;
-  const double derivee3 = (1.0 - sortie3) * sortie3;
-  const double delta3 = derivee3 * erreur;
+    for (int a = 0; a < K; a++)
+      somme3[a] = termes[a][j] + somme3[a];
+  for (int a = 0; a < K; a++) {
+    sortie3[a] = sigmoide1(somme3[a]);
+    erreur[a] = y - sortie3[a];
+    erreurs[a] = 0.0 + erreur[a];
+    derivee3[a] = (1.0 - sortie3[a]) * sortie3[a];
+    delta3[a] = derivee3[a] * erreur[a];
+  }
 
   // Output layer and hidden layer 2; Z sends back before it changes.
-  const __m512d v_delta3 = _mm512_set1_pd(delta3);
-  __m512d delta2[2];
-  alignas(64) double d2[2 * L];
-  for (int v = 0; v < 2; v++) {
-    const __mmask8 utiles = v == 0 ? 0xff : UTILES2_FIN;
-    const __m512d retour3 = _mm512_mul_pd(p.Z[v], v_delta3);
-    const __m512d delta_Z = _mm512_mul_pd(_mm512_mul_pd(v_eta, o2[v]), v_delta3);
-    p.Z[v] = _mm512_mask_add_pd(p.Z[v], utiles, p.Z[v], delta_Z);
-    const __m512d derivee2 = derivee8(o2[v]);
-    const __m512d somme_retour2 = _mm512_add_pd(zero, retour3);
-    delta2[v] = _mm512_maskz_mul_pd(utiles, derivee2, somme_retour2);
-    _mm512_store_pd(d2 + L * v, delta2[v]);
-    if (TRACE) {
-      _mm512_mask_storeu_pd(r->retour3[1] + 1 + L * v, utiles, retour3);
-      disperser(&r->delta_Z[1 + L * v][1], NB_SORTIES + 1, delta_Z, utiles);
-      _mm512_mask_storeu_pd(r->derivee2 + 1 + L * v, utiles, derivee2);
-      _mm512_mask_storeu_pd(r->somme_retour2 + 1 + L * v, utiles, somme_retour2);
-      _mm512_mask_storeu_pd(r->delta2 + 1 + L * v, utiles, delta2[v]);
+  __m512d delta2[K][2];
+  alignas(64) double d2[K][2 * L];
+  for (int a = 0; a < K; a++) {
+    const __m512d v_eta = _mm512_set1_pd(eta[a]);
+    const __m512d v_delta3 = _mm512_set1_pd(delta3[a]);
+    for (int v = 0; v < 2; v++) {
+      const __mmask8 utiles = v == 0 ? 0xff : UTILES2_FIN;
+      const __m512d retour3 = _mm512_mul_pd(p[a].Z[v], v_delta3);
+      const __m512d delta_Z = _mm512_mul_pd(_mm512_mul_pd(v_eta, o2[a][v]), v_delta3);
+      p[a].Z[v] = _mm512_mask_add_pd(p[a].Z[v], utiles, p[a].Z[v], delta_Z);
+      const __m512d derivee2 = derivee8(o2[a][v]);
+      const __m512d somme_retour2 = _mm512_add_pd(zero, retour3);
+      delta2[a][v] = _mm512_maskz_mul_pd(utiles, derivee2, somme_retour2);
+      _mm512_store_pd(d2[a] + L * v, delta2[a][v]);
+      if (DERNIER) {
+        _mm512_mask_storeu_pd(r[a]->retour3[1] + 1 + L * v, utiles, retour3);
+        disperser(&r[a]->delta_Z[1 + L * v][1], NB_SORTIES + 1, delta_Z, utiles);
+        _mm512_mask_storeu_pd(r[a]->derivee2 + 1 + L * v, utiles, derivee2);
+        _mm512_mask_storeu_pd(r[a]->somme_retour2 + 1 + L * v, utiles, somme_retour2);
+        _mm512_mask_storeu_pd(r[a]->delta2 + 1 + L * v, utiles, delta2[a][v]);
+      }
     }
   }
 
   // somme_retour1[i] for units 1 to 8, j from 1 up, through WT before this step's
   // change, which goes in as soon as the row has been read.
-  const __m512d facteur1[2] = {_mm512_mul_pd(v_eta, o1[0]), _mm512_mul_pd(v_eta, o1[1])};
-  __m512d somme_retour1 = zero;
+  __m512d facteur1[K][2], somme_retour1[K];
+  for (int a = 0; a < K; a++) {
+    const __m512d v_eta = _mm512_set1_pd(eta[a]);
+    facteur1[a][0] = _mm512_mul_pd(v_eta, o1[a][0]);
+    facteur1[a][1] = _mm512_mul_pd(v_eta, o1[a][1]);
+    somme_retour1[a] = zero;
+  }
   for (int j = 0; j < NB_C2; j++) {
-    const __m512d d = _mm512_set1_pd(d2[j]);
-    const __m512d retour2 = _mm512_mul_pd(p.WT[j], d);
-    somme_retour1 = _mm512_add_pd(somme_retour1, retour2);
-    p.WT[j] = _mm512_add_pd(p.WT[j], _mm512_mul_pd(facteur1[0], d));
-    if (TRACE)
-      _mm512_storeu_pd(r->retour2[j + 1] + 1, retour2);
+    for (int a = 0; a < K; a++) {
+      const __m512d d = _mm512_set1_pd(d2[a][j]);
+      const __m512d retour2 = _mm512_mul_pd(p[a].WT[j], d);
+      somme_retour1[a] = _mm512_add_pd(somme_retour1[a], retour2);
+      p[a].WT[j] = _mm512_add_pd(p[a].WT[j], _mm512_mul_pd(facteur1[a][0], d));
+      if (DERNIER)
+        _mm512_storeu_pd(r[a]->retour2[j + 1] + 1, retour2);
+    }
   }
 
   // Units 9 and 10: retour2 = W[i][j] * delta2[j] along the rows W[9] and W[10]
   // (before this step's change), the two rows interleaved into pairs (i = 9, i = 10)
   // of one j each: paires[2v] holds j = 8v + 1, 8v + 3, ..., paires[2v + 1] j = 8v + 2,
   // 8v + 4, ... Their sums then run j from 1 up, two lanes at once.
-  alignas(64) double paires[4][L];
-  for (int v = 0; v < 2; v++) {
-    const __m512d r9 = _mm512_mul_pd(p.W[L][v], delta2[v]);
-    const __m512d r10 = _mm512_mul_pd(p.W[L + 1][v], delta2[v]);
-    _mm512_store_pd(paires[2 * v], _mm512_unpacklo_pd(r9, r10));
-    _mm512_store_pd(paires[2 * v + 1], _mm512_unpackhi_pd(r9, r10));
-    if (TRACE) {
-      const __mmask8 utiles = v == 0 ? 0xff : UTILES2_FIN;
-      disperser(&r->retour2[1 + L * v][L + 1], NB_C1 + 1, r9, utiles);
-      disperser(&r->retour2[1 + L * v][L + 2], NB_C1 + 1, r10, utiles);
+  alignas(64) double paires[K][4][L];
+  for (int a = 0; a < K; a++) {
+    for (int v = 0; v < 2; v++) {
+      const __m512d r9 = _mm512_mul_pd(p[a].W[L][v], delta2[a][v]);
+      const __m512d r10 = _mm512_mul_pd(p[a].W[L + 1][v], delta2[a][v]);
+      _mm512_store_pd(paires[a][2 * v], _mm512_unpacklo_pd(r9, r10));
+      _mm512_store_pd(paires[a][2 * v + 1], _mm512_unpackhi_pd(r9, r10));
+      if (DERNIER) {
+        const __mmask8 utiles = v == 0 ? 0xff : UTILES2_FIN;
+        disperser(&r[a]->retour2[1 + L * v][L + 1], NB_C1 + 1, r9, utiles);
+        disperser(&r[a]->retour2[1 + L * v][L + 2], NB_C1 + 1, r10, utiles);
+      }
     }
   }
-  __m128d somme_retour1_fin = _mm_setzero_pd();
+  __m128d somme_retour1_fin[K];
+  for (int a = 0; a < K; a++)
+    somme_retour1_fin[a] = _mm_setzero_pd();
   for (int j = 0; j < NB_C2; j++)
-    somme_retour1_fin =
-        _mm_add_pd(somme_retour1_fin, _mm_load_pd(paires[2 * (j / L) + j % 2] + 2 * ((j % L) / 2)));
+    for (int a = 0; a < K; a++)
+      somme_retour1_fin[a] = _mm_add_pd(
+          somme_retour1_fin[a], _mm_load_pd(paires[a][2 * (j / L) + j % 2] + 2 * ((j % L) / 2)));
 
   // Hidden layer 1 and the input weights: the next step's forward pass waits on M.
-  const __m512d sr1[2] = {somme_retour1, _mm512_zextpd128_pd512(somme_retour1_fin)};
-  const __m512d facteur_entree = _mm512_set1_pd(eta * x);
-  __m512d derivee1[2], delta1[2], delta_M[2];
-  for (int v = 0; v < 2; v++) {
-    derivee1[v] = derivee8(o1[v]);
-    delta1[v] = _mm512_mul_pd(derivee1[v], sr1[v]);
-    delta_M[v] = _mm512_mul_pd(facteur_entree, delta1[v]);
-    p.M[v] = _mm512_mask_add_pd(p.M[v], v == 0 ? 0xff : UTILES1_FIN, p.M[v], delta_M[v]);
-  }
-
-  // The change of the rows W[i], the product (eta * sortie1[i]) * delta2[j] that WT
-  // took above: left to the next step's forward pass, or, in the last step, added
-  // here for its trace and for the record.
-  _mm512_store_pd(p.facteur1, facteur1[0]);
-  _mm512_store_pd(p.facteur1 + L, facteur1[1]);
-  if (TRACE) {
-    ranger(r->derivee1, derivee1[0], derivee1[1], UTILES1_FIN);
-    ranger(r->somme_retour1, sr1[0], sr1[1], UTILES1_FIN);
-    ranger(r->delta1, delta1[0], delta1[1], UTILES1_FIN);
-    ranger(r->delta_M[1], delta_M[0], delta_M[1], UTILES1_FIN);
-    for (int i = 0; i < NB_C1; i++) {
-      const __m512d f = _mm512_set1_pd(p.facteur1[i]);
-      const __m512d delta_W[2] = {_mm512_mul_pd(f, delta2[0]), _mm512_mul_pd(f, delta2[1])};
-      p.W[i][0] = _mm512_add_pd(p.W[i][0], delta_W[0]);
-      p.W[i][1] = _mm512_mask_add_pd(p.W[i][1], UTILES2_FIN, p.W[i][1], delta_W[1]);
-      ranger(r->delta_W[i + 1], delta_W[0], delta_W[1], UTILES2_FIN);
+  for (int a = 0; a < K; a++) {
+    Poids &q = p[a];
+    const __m512d sr1[2] = {somme_retour1[a], _mm512_zextpd128_pd512(somme_retour1_fin[a])};
+    const __m512d facteur_entree = _mm512_set1_pd(eta[a] * x);
+    __m512d derivee1[2], delta1[2], delta_M[2];
+    for (int v = 0; v < 2; v++) {
+      derivee1[v] = derivee8(o1[a][v]);
+      delta1[v] = _mm512_mul_pd(derivee1[v], sr1[v]);
+      delta_M[v] = _mm512_mul_pd(facteur_entree, delta1[v]);
+      q.M[v] = _mm512_mask_add_pd(q.M[v], v == 0 ? 0xff : UTILES1_FIN, q.M[v], delta_M[v]);
     }
-    r->entree[1] = x;
-    r->cible[1] = y;
-    r->somme3[1] = somme3;
-    r->sortie3[1] = sortie3;
-    r->erreur[1] = erreur;
-    r->erreur_totale = erreur_totale;
-    r->derivee3[1] = derivee3;
-    r->delta3[1] = delta3;
-  } else {
-    p.delta2[0] = delta2[0];
-    p.delta2[1] = delta2[1];
+
+    // The change of the rows W[i], the product (eta * sortie1[i]) * delta2[j] that WT
+    // took above: left to the next step's forward pass, or, in the last step, added
+    // here for its trace and for the record.
+    _mm512_store_pd(q.facteur1, facteur1[a][0]);
+    _mm512_store_pd(q.facteur1 + L, facteur1[a][1]);
+    if (DERNIER) {
+      Reseau *t = r[a];
+      ranger(t->derivee1, derivee1[0], derivee1[1], UTILES1_FIN);
+      ranger(t->somme_retour1, sr1[0], sr1[1], UTILES1_FIN);
+      ranger(t->delta1, delta1[0], delta1[1], UTILES1_FIN);
+      ranger(t->delta_M[1], delta_M[0], delta_M[1], UTILES1_FIN);
+      for (int i = 0; i < NB_C1; i++) {
+        const __m512d f = _mm512_set1_pd(q.facteur1[i]);
+        const __m512d delta_W[2] = {_mm512_mul_pd(f, delta2[a][0]), _mm512_mul_pd(f, delta2[a][1])};
+        q.W[i][0] = _mm512_add_pd(q.W[i][0], delta_W[0]);
+        q.W[i][1] = _mm512_mask_add_pd(q.W[i][1], UTILES2_FIN, q.W[i][1], delta_W[1]);
+        ranger(t->delta_W[i + 1], delta_W[0], delta_W[1], UTILES2_FIN);
+      }
+      t->entree[1] = x;
+      t->cible[1] = y;
+      t->somme3[1] = somme3[a];
+      t->sortie3[1] = sortie3[a];
+      t->erreur[1] = erreur[a];
+      t->erreur_totale = erreurs[a];
+      t->derivee3[1] = derivee3[a];
+      t->delta3[1] = delta3[a];
+    } else {
+      q.delta2[0] = delta2[a][0];
+      q.delta2[1] = delta2[a][1];
+    }
   }
-  return erreur_totale;
 }
 
 void charger_poids(Poids &p, const Reseau *r) {
@@ -290,25 +354,63 @@ void ranger_poids(Reseau *r, const Poids &p) {
   disperser(&r->Z[1 + L][1], NB_SORTIES + 1, p.Z[1], UTILES2_FIN);
 }
 
+// One epoch of the K records r[0..K-1], step by step side by side: what the epoch of
+// each alone does to it, its sum in sommes[a]. nb_exemples >= 1.
+template <int K>
+void epoques(Reseau *const r[], const double x[], const double y[], int nb_exemples,
+             double sommes[]) {
+  Poids p[K];
+  // The sums in locals: sommes may alias nothing the steps store, but the compiler
+  // cannot know it.
+  double eta[K], erreurs[K], somme[K];
+  for (int a = 0; a < K; a++) {
+    charger_poids(p[a], r[a]);
+    eta[a] = r[a]->eta;
+    somme[a] = 0.0;
+  }
+  if (nb_exemples == 1)
+    pas<K, true, false>(p, eta, x[1], y[1], r, erreurs);
+  else {
+    pas<K, false, false>(p, eta, x[1], y[1], r, erreurs);
+    for (int a = 0; a < K; a++)
+      somme[a] = somme[a] + fabs(erreurs[a]);
+    for (int s = 2; s < nb_exemples; s++) {
+      pas<K, false, true>(p, eta, x[s], y[s], r, erreurs);
+      for (int a = 0; a < K; a++)
+        somme[a] = somme[a] + fabs(erreurs[a]);
+    }
+    pas<K, true, true>(p, eta, x[nb_exemples], y[nb_exemples], r, erreurs);
+  }
+  for (int a = 0; a < K; a++) {
+    sommes[a] = somme[a] + fabs(erreurs[a]);
+    ranger_poids(r[a], p[a]);
+  }
+}
+
 } // namespace
 
 double epoque_noyau_avx512(Reseau *r, const double x[], const double y[], int nb_exemples) {
   static_assert(NB_ENTREES == 1 && NB_SORTIES == 1, "the kernel has one input and one output");
   static_assert(NB_C1 == L + 2 && NB_C2 > L && NB_C2 < 2 * L, "the lanes fit the layers");
-  if (nb_exemples < 1)
-    return 0.0;
-  Poids p;
-  charger_poids(p, r);
-  const double eta = r->eta;
   double somme = 0.0;
-  if (nb_exemples == 1)
-    somme = somme + fabs(pas<true, false>(p, eta, x[1], y[1], r));
-  else {
-    somme = somme + fabs(pas<false, false>(p, eta, x[1], y[1], r));
-    for (int s = 2; s < nb_exemples; s++)
-      somme = somme + fabs(pas<false, true>(p, eta, x[s], y[s], r));
-    somme = somme + fabs(pas<true, true>(p, eta, x[nb_exemples], y[nb_exemples], r));
-  }
-  ranger_poids(r, p);
+  if (nb_exemples >= 1)
+    epoques<1>(&r, x, y, nb_exemples, &somme);
   return somme;
+}
+
+void epoques_noyau_avx512(Reseau *const r[], int k, const double x[], const double y[],
+                          int nb_exemples, double sommes[]) {
+  if (nb_exemples < 1) {
+    for (int a = 0; a < k; a++)
+      sommes[a] = 0.0;
+    return;
+  }
+  // Three records at a time, then the two or the one left.
+  int a = 0;
+  for (; k - a >= 3; a += 3)
+    epoques<3>(r + a, x, y, nb_exemples, sommes + a);
+  if (k - a == 2)
+    epoques<2>(r + a, x, y, nb_exemples, sommes + a);
+  else if (k - a == 1)
+    epoques<1>(r + a, x, y, nb_exemples, sommes + a);
 }

@@ -1,6 +1,6 @@
 // The versions of the fused epoch behind epoque_noyau (noyaux/noyau.h), callable one
 // by one so that tests and benchmarks can run each version this machine can run.
-// Each has exactly the contract of epoque_noyau.
+// Each has exactly the contract of epoque_noyau, each epoques_ form that of epoques_noyau.
 #ifndef NOYAUX_NOYAU_VERSIONS_H
 #define NOYAUX_NOYAU_VERSIONS_H
 
@@ -24,6 +24,10 @@ bool noyau_avx512_possible();
 // Highway's AVX2 target. Only where noyau_avx2_possible().
 double epoque_noyau_avx2(Reseau *r, const double x[], const double y[], int nb_exemples);
 
+// The same epoch of k records, two at a time side by side on one core.
+void epoques_noyau_avx2(Reseau *const r[], int k, const double x[], const double y[],
+                        int nb_exemples, double sommes[]);
+
 // The 26 sigmoids of a forward pass as epoque_noyau_avx2 computes them, for the
 // benchmarks: reads somme1, somme2, somme3; writes sortie1, sortie2, sortie3.
 // Only where noyau_avx2_possible().
@@ -35,6 +39,10 @@ void sigmoides_noyau_avx2(Reseau *r);
 // of Highway's AVX-512 target, the output's through its one-lane form. Only where
 // noyau_avx512_possible().
 double epoque_noyau_avx512(Reseau *r, const double x[], const double y[], int nb_exemples);
+
+// The same epoch of k records, three at a time (then two or one) side by side on one core.
+void epoques_noyau_avx512(Reseau *const r[], int k, const double x[], const double y[],
+                          int nb_exemples, double sommes[]);
 #endif
 
 #endif

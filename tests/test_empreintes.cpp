@@ -171,10 +171,13 @@ static void memes_octets_avec(Choix choix) {
   if (attendues == nullptr)
     GTEST_SKIP() << "no digests recorded for this platform's rand and exp";
   SCOPED_TRACE(attendues->build_exp);
-  // On one CPU the attempts train in vector lanes, on all of them one per thread: both
-  // kinds of kernels of the choice.
-  for (int cpu : {1, 0}) {
-    SCOPED_TRACE(cpu == 1 ? "one CPU" : "all CPUs");
+  // The plan of each count of CPUs, up to those of this process (0: all of them): the
+  // attempts in vector lanes, side by side, or one per thread, every kind of kernel of
+  // the choice.
+  for (int cpu : {1, 2, 3, 4, 5, 6, 0}) {
+    SCOPED_TRACE(cpu == 0 ? "all CPUs" : std::to_string(cpu) + " CPUs");
+    if (cpu > CpuLimites(0).nombre())
+      continue;
     DossierTemporaire dossier;
     Resultat r;
     {

@@ -11,6 +11,7 @@
 #include "epoques.h"
 #include "fixtures.h"
 #include "lignes_console.h"
+#include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,8 @@ void PrintTo(const Configuration &c, std::ostream *flux) {
   *flux << c.nom;
 }
 
-PlanEssais plan_fait_main(int nb_fils, std::vector<int> tailles, int largeur = NB_PAR_GROUPE) {
+PlanEssais plan_fait_main(int nb_fils, std::vector<int> tailles, int largeur = NB_PAR_GROUPE,
+                          bool cote_a_cote = false) {
   PlanEssais plan{};
   plan.nb_fils = nb_fils;
   plan.largeur = largeur;
@@ -130,6 +132,7 @@ PlanEssais plan_fait_main(int nb_fils, std::vector<int> tailles, int largeur = N
   for (int g = 1; g <= plan.nb_groupes; g++) {
     plan.premier[g] = essai;
     plan.nombre[g] = tailles[g - 1];
+    plan.cote_a_cote[g] = cote_a_cote;
     essai += tailles[g - 1];
   }
   return plan;
@@ -258,8 +261,21 @@ TEST_F(EssaisComplets, ApprentissageSurTousLesCpu) {
 INSTANTIATE_TEST_SUITE_P(
     Configurations, EssaisCompletsSansConvergence,
     ::testing::Values(Configuration{"un_cpu", 1, false, {}},
-                      Configuration{"voies_deux_fils", 0, true, plan_essais(2, NB_PAR_GROUPE)},
-                      Configuration{"voies8_un_fil", 0, true, plan_essais(1, NB_VOIES)}),
+                      Configuration{"voies_deux_fils", 0, true, plan_essais(2, NB_PAR_GROUPE, 1)},
+                      Configuration{"voies8_un_fil", 0, true, plan_essais(1, NB_VOIES, 1)},
+                      // The plans of this machine's kernels for one to six CPUs.
+                      Configuration{"plan_1_cpu", 0, true,
+                                    plan_essais(1, largeur_essais(), epoques_cote_a_cote())},
+                      Configuration{"plan_2_cpu", 0, true,
+                                    plan_essais(2, largeur_essais(), epoques_cote_a_cote())},
+                      Configuration{"plan_3_cpu", 0, true,
+                                    plan_essais(3, largeur_essais(), epoques_cote_a_cote())},
+                      Configuration{"plan_4_cpu", 0, true,
+                                    plan_essais(4, largeur_essais(), epoques_cote_a_cote())},
+                      Configuration{"plan_5_cpu", 0, true,
+                                    plan_essais(5, largeur_essais(), epoques_cote_a_cote())},
+                      Configuration{"plan_6_cpu", 0, true,
+                                    plan_essais(6, largeur_essais(), epoques_cote_a_cote())}),
     [](const auto &info) { return std::string(info.param.nom); });
 
 // An attempt converges: the run ends there, later attempts print nothing.
@@ -283,10 +299,15 @@ TEST_P(EssaisCompletsConvergence, FinAuSeuilCommeLaReference) {
 const Configuration UN_CPU{"un_cpu", 1, false, {}};
 const Configuration DEUX_CPU{"deux_cpu", 2, false, {}};
 const Configuration TOUS_LES_CPU{"tous_les_cpu", 0, false, {}};
-const Configuration SIX_FILS{"six_fils", 0, true, plan_essais(6, 1)};
-const Configuration VOIES_UN_FIL{"voies_un_fil", 1, true, plan_essais(1, NB_PAR_GROUPE)};
-const Configuration VOIES_DEUX_FILS{"voies_deux_fils", 0, true, plan_essais(2, NB_PAR_GROUPE)};
-const Configuration VOIES8_UN_FIL{"voies8_un_fil", 1, true, plan_essais(1, NB_VOIES)};
+const Configuration SIX_FILS{"six_fils", 0, true, plan_essais(6, 1, 1)};
+const Configuration VOIES_UN_FIL{"voies_un_fil", 1, true, plan_essais(1, NB_PAR_GROUPE, 1)};
+const Configuration VOIES_DEUX_FILS{"voies_deux_fils", 0, true, plan_essais(2, NB_PAR_GROUPE, 1)};
+const Configuration VOIES8_UN_FIL{"voies8_un_fil", 1, true, plan_essais(1, NB_VOIES, 1)};
+// Side by side through epoques_noyau: 1-3 and 4-6 on two threads, 1-2 then 3-6 on one.
+const Configuration COTE_3_ET_3{"cote_3_et_3", 0, true,
+                                plan_fait_main(2, {3, 3}, NB_PAR_GROUPE, true)};
+const Configuration COTE_2_PUIS_4{"cote_2_puis_4", 1, true,
+                                  plan_fait_main(1, {2, 4}, NB_PAR_GROUPE, true)};
 // Two groups in the widest lanes, one after the other on two threads.
 const Configuration VOIES8_1A4_ET_5A6{"voies8_1a4_et_5a6", 0, true,
                                       plan_fait_main(2, {4, 2}, NB_VOIES)};
@@ -303,7 +324,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CasDeConvergence{VOIES_1A4_PUIS_5A6, 1}, CasDeConvergence{VOIES8_UN_FIL, 0},
                       CasDeConvergence{VOIES8_UN_FIL, 1}, CasDeConvergence{VOIES8_UN_FIL, 2},
                       CasDeConvergence{VOIES8_UN_FIL, 3}, CasDeConvergence{VOIES8_1A4_ET_5A6, 2},
-                      CasDeConvergence{VOIES8_1A4_ET_5A6, 3}),
+                      CasDeConvergence{VOIES8_1A4_ET_5A6, 3}, CasDeConvergence{COTE_3_ET_3, 0},
+                      CasDeConvergence{COTE_3_ET_3, 2}, CasDeConvergence{COTE_3_ET_3, 3},
+                      CasDeConvergence{COTE_2_PUIS_4, 1}, CasDeConvergence{COTE_2_PUIS_4, 3}),
     [](const auto &info) {
       return std::string(info.param.configuration.nom) + "_baisse" +
              std::to_string(info.param.baisse);

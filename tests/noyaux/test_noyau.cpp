@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -224,6 +225,90 @@ TEST_P(Noyau, SansExempleRienNeChange) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, Noyau, ::testing::ValuesIn(VERSIONS),
                          [](const ::testing::TestParamInfo<Version> &v) { return v.param.nom; });
+
+using Epoques = void (*)(Reseau *const[], int, const double[], const double[], int, double[]);
+
+// The epoch of several records side by side, and how many records a call takes.
+struct Cote {
+  const char *nom;
+  Epoques epoques; // nullptr where this build has no such version
+  bool (*possible)();
+  int k;
+};
+
+const Cote COTES[] = {
+#if defined(COSINUS_AVX2)
+    {"avx2_2", epoques_noyau_avx2, noyau_avx2_possible, 2},
+    {"avx2_3", epoques_noyau_avx2, noyau_avx2_possible, 3},
+#endif
+#if defined(COSINUS_AVX512)
+    {"avx512_2", epoques_noyau_avx512, noyau_avx512_possible, 2},
+    {"avx512_3", epoques_noyau_avx512, noyau_avx512_possible, 3},
+    {"avx512_5", epoques_noyau_avx512, noyau_avx512_possible, 5},
+#endif
+    {"choisie_1", epoques_noyau, toujours, 1},
+    {"choisie_2", epoques_noyau, toujours, 2},
+    {"choisie_3", epoques_noyau, toujours, 3},
+    {"choisie_6", epoques_noyau, toujours, 6},
+};
+
+void PrintTo(const Cote &c, std::ostream *flux) {
+  *flux << c.nom;
+}
+
+class Cotes : public ::testing::TestWithParam<Cote> {};
+
+// k records side by side, each from a start of its own: the attempts of training, one
+// of them with weights far beyond what saturates every sigmoid (its exps off their fast
+// path while the others' stay on it), each at a rate of its own. After every epoch each
+// record holds the bytes and the sum of the reference epoch, and of epoque_noyau;
+// the epochs take the whole sample set, then a single sample, then none.
+TEST_P(Cotes, ChaqueReseauCommeSeul) {
+  const Cote &c = GetParam();
+  if (!c.possible())
+    GTEST_SKIP() << c.nom << " cannot run here";
+  init_exemples();
+  constexpr int MAX = 6;
+  ASSERT_LE(c.k, MAX);
+  std::mt19937_64 g(21);
+  Reseau ref[MAX], seul[MAX], cote[MAX];
+  Reseau *adresses[MAX];
+  for (int a = 0; a < c.k; a++) {
+    std::memset(&ref[a], 0, sizeof(Reseau));
+    remplir_indices_zero(ref[a], bits_au_hasard(g));
+    std::srand(12346 + 10 * a);
+    tirer_poids(&ref[a]);
+    if (a == 1)
+      for (int j = 1; j <= NB_C2; j++)
+        ref[a].W[1][j] *= 1e4;
+    ref[a].eta = 0.9 - 0.2 * a;
+    seul[a] = ref[a];
+    cote[a] = ref[a];
+    brouiller_trace(cote[a], g);
+    adresses[a] = &cote[a];
+  }
+  for (int n = 1; n <= 1000; n++) {
+    const int nb = n < 998 ? NB_EXEMPLES : n == 998 ? 1 : 0;
+    double sommes[MAX];
+    c.epoques(adresses, c.k, X, Y, nb, sommes);
+    for (int a = 0; a < c.k; a++) {
+      const double somme_ref = somme_epoque_reference(&ref[a], X, Y, nb);
+      const double somme_seul = epoque_noyau(&seul[a], X, Y, nb);
+      const std::string ou = "epoch " + std::to_string(n) + ", record " + std::to_string(a);
+      ASSERT_TRUE(meme_valeur(sommes[a], somme_ref))
+          << ou << ": sum " << en_hexa(sommes[a]) << " instead of " << en_hexa(somme_ref);
+      ASSERT_TRUE(meme_valeur(sommes[a], somme_seul)) << ou;
+      ASSERT_EQ(premiere_difference(cote[a], ref[a]), "") << ou;
+      ASSERT_EQ(premiere_difference(cote[a], seul[a]), "") << ou;
+      baisser_taux(&ref[a]);
+      baisser_taux(&seul[a]);
+      baisser_taux(&cote[a]);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, Cotes, ::testing::ValuesIn(COTES),
+                         [](const ::testing::TestParamInfo<Cote> &v) { return v.param.nom; });
 
 } // namespace
 
