@@ -1,3 +1,5 @@
+#include "apprentissage/suivi_essais.h"
+#include "cpu_limites.h"
 #include "ecritures.h"
 #include "execution.h"
 #include "lignes_console.h"
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -488,9 +491,11 @@ TEST_F(ExecutionComplete, DossierCollantTraceDUnAutreEcriteSurPlace) {
   EXPECT_EQ(entrees(collant->racine()), std::vector<std::string>{"trace.txt"});
 }
 
-// Short of memory for the threaded training, the run goes on with the same bytes, or
-// fails in one line with the earlier trace.txt kept; it never aborts.
-TEST_F(ExecutionComplete, MemoireLimiteeMemesOctetsOuUneLigne) {
+// Under an address-space limit that the threaded training may or may not fit in, the
+// run never aborts: it goes on with the same bytes, or fails in one line with the earlier
+// trace.txt kept. Which way it goes depends on the machine; ReplisDeLApprentissage
+// forces each one.
+TEST_F(ExecutionComplete, MemoireLimiteeSansInterruption) {
   if (SOUS_ASAN || SOUS_TSAN)
     GTEST_SKIP() << "a sanitizer reserves far more address space than any limit here";
   for (int n = 0; n < 2; n++) {
@@ -655,6 +660,72 @@ TEST(AllocationsEnEchec, MemesOctetsOuUneLigne) {
       EXPECT_EQ(lire_fichier(dossiers[c]->chemin("trace.txt")), ancien);
     }
     EXPECT_EQ(entrees(dossiers[c]->racine()), std::vector<std::string>{"trace.txt"});
+  }
+}
+#endif
+
+#if defined(ALLOCATION_EN_ECHEC) && !defined(EMULATEUR)
+// Each way the training goes without what it asks for, forced by a library loaded first
+// (on two CPUs, where the plan trains several attempts per group in lanes where there
+// are lanes), and seen from what the run asked of the C library: the normal run's bytes
+// each time.
+// - No memory for the attempts' shared record: the attempts one after another on the
+//   calling thread, no thread asked for.
+// - No thread: one asked for and refused, the groups trained on the calling thread.
+// - No lanes state: each group of several attempts asks for it once, in vain.
+TEST(ReplisDeLApprentissage, CheminPrisEtMemesOctets) {
+  if (SOUS_ASAN || SOUS_TSAN)
+    GTEST_SKIP() << "a sanitizer's allocator must be loaded first";
+  struct Cas {
+    const char *nom;
+    std::string consigne;
+    bool sans_fil;
+    long refusees; // -1: at least one
+    long fils;     // -1: at least one
+  };
+  const std::vector<Cas> cas = {
+      {"no memory for the attempts' records", "=" + std::to_string(sizeof(SuiviEssais)), false, 1,
+       0},
+      {"no thread", "", true, 0, 1},
+      {"no lanes state", "=" + std::to_string(sizeof(EssaisVoies)), false, -1, -1},
+  };
+  const CpuLimites deux_cpu(2);
+  DossierTemporaire normal;
+  const Resultat reference = executer(normal);
+  ASSERT_EQ(reference.statut, 0) << reference.erreurs;
+  const std::string trace_reference = lire_fichier(normal.chemin("trace.txt"));
+  for (const Cas &c : cas) {
+    SCOPED_TRACE(c.nom);
+    if (c.refusees < 0 && !noyau_essais_disponible()) {
+      std::cout << "no vector lanes here: no lanes state is asked for\n";
+      continue;
+    }
+    DossierTemporaire dossier;
+    ecrire_fichier(dossier.chemin("trace.txt"), "an earlier run's trace\n");
+    Lancement l;
+    l.environnement = {"LD_PRELOAD=" ALLOCATION_EN_ECHEC};
+    if (!c.consigne.empty())
+      l.environnement.push_back("COSINUS_ALLOCATION_EN_ECHEC=" + c.consigne);
+    if (c.sans_fil)
+      l.environnement.push_back("COSINUS_FILS_EN_ECHEC=1");
+    const Resultat r = executer(dossier, l);
+    ASSERT_EQ(r.signal, 0) << "ended by signal " << r.signal << ": " << r.erreurs;
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    long refusees = -2, fils = -2;
+    ASSERT_EQ(std::sscanf(r.erreurs.c_str(), "refused: %ld, threads: %ld\n", &refusees, &fils), 2)
+        << r.erreurs;
+    EXPECT_EQ(lignes(r.erreurs).size(), 1u) << r.erreurs;
+    if (c.refusees < 0)
+      EXPECT_GE(refusees, 1);
+    else
+      EXPECT_EQ(refusees, c.refusees);
+    if (c.fils < 0)
+      EXPECT_GE(fils, 1);
+    else
+      EXPECT_EQ(fils, c.fils);
+    EXPECT_TRUE(r.sortie == reference.sortie);
+    EXPECT_TRUE(lire_fichier(dossier.chemin("trace.txt")) == trace_reference);
+    EXPECT_EQ(entrees(dossier.racine()), std::vector<std::string>{"trace.txt"});
   }
 }
 #endif
