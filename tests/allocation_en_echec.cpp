@@ -3,13 +3,14 @@
 // says which: "N" the Nth allocation only, "N+" the Nth and every later one, "0" none,
 // the run then writing "allocations: K" on standard error as it ends, K the number it
 // made; "=S" every allocation of S bytes exactly. COSINUS_FILS_EN_ECHEC=1 makes every
-// pthread_create fail as where no thread can be had (EAGAIN). With "=S" or threads
+// pthread_create fail, as where no thread can be had (EAGAIN). With "=S" or threads
 // refused the run writes "refused: R, threads: T" on standard error as it ends: R the
-// allocations refused, T the threads asked for. Every way to allocate goes through here: malloc,
-// calloc, realloc and the aligned ones (operator new, aligned or not, calls them). Counted from
-// main on: what the loader and the libraries' own initialisers allocate before it (libhwy's, at
-// load) is no part of the run, and a shortage there ends the process before the program can say a
-// word. glibc only: the real allocator is reached by its own names, and main by wrapping
+// allocations refused, T the threads asked for.
+// Every way to allocate goes through here: malloc, calloc, realloc and the aligned
+// ones (operator new, aligned or not, calls them). Counted from main on: what the loader
+// and the libraries' own initialisers allocate before it (libhwy's, at load) is no part
+// of the run, and a shortage there ends the process before the program can say a word.
+// glibc only: the real allocator is reached by its own names, and main by wrapping
 // __libc_start_main.
 #include <atomic>
 #include <cerrno>
