@@ -247,12 +247,12 @@ static void comparer(const Cas &c, Sorte sorte, int nb, int largeur, const Echan
   }
 }
 
+// The lanes in blocks of largeur lanes; the records, which have no blocks, once, with the
+// widest.
 static void comparer(const Cas &c, int nb, int largeur, const Echantillons &ech) {
-  for (Sorte sorte : {Sorte::voies, Sorte::reseaux}) {
-    comparer(c, sorte, nb, largeur, ech);
-    if (::testing::Test::HasFatalFailure())
-      return;
-  }
+  comparer(c, Sorte::voies, nb, largeur, ech);
+  if (largeur == NB_VOIES && !::testing::Test::HasFatalFailure())
+    comparer(c, Sorte::reseaux, nb, largeur, ech);
 }
 
 // The widths of block a caller may ask for: two lanes (NEON's), four (the plan's with
