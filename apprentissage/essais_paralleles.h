@@ -12,14 +12,40 @@
 #include "apprentissage/plan_essais.h"
 #include "reseau/reseau.h"
 
+#include <cstddef>
+#include <pthread.h>
+
+// What the training asks memory for: the attempts' records, or a group's lanes state.
+enum class BesoinEssais { suivi, voies };
+
+// Where the training gets its memory and its threads. The program takes the system's
+// (MOYENS_SYSTEME); a test may give others, that say no, to send the training down
+// each of its ways without them.
+struct MoyensEssais {
+  // A block of taille bytes aligned to alignement, to be given back to
+  // liberer_bloc_essais, or null where it cannot be had.
+  void *(*allouer)(BesoinEssais besoin, std::size_t alignement, std::size_t taille);
+  // pthread_create's contract.
+  int (*lancer_fil)(pthread_t *fil, const pthread_attr_t *attributs, void *(*debut)(void *),
+                    void *argument);
+};
+
+// The C library's aligned block (besoin unread), or null where it cannot be had.
+void *bloc_essais(BesoinEssais besoin, std::size_t alignement, std::size_t taille);
+
+// Gives back a block of bloc_essais.
+void liberer_bloc_essais(void *place);
+
+const MoyensEssais MOYENS_SYSTEME = {bloc_essais, pthread_create};
+
 // Training as apprentissage does it, an epoch mean at or below seuil ending it, on
 // the CPUs of this process's affinity mask. Reads all of Un_Reseau (index 0 of its
 // arrays is carried into every attempt), writes best_reseau and Un_Reseau whole with
 // the kept network; returns its mean.
 double entrainer_essais(Reseau *Un_Reseau, Reseau *best_reseau, double seuil);
 
-// The same with a given plan of groups and threads.
+// The same with a given plan of groups and threads, memory and threads from moyens.
 double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil,
-                            const PlanEssais &plan);
+                            const PlanEssais &plan, const MoyensEssais &moyens = MOYENS_SYSTEME);
 
 #endif

@@ -4,6 +4,7 @@
 #ifndef NOYAUX_NOYAU_VERSIONS_H
 #define NOYAUX_NOYAU_VERSIONS_H
 
+#include "noyaux/noyau_essais.h"
 #include "reseau/reseau.h"
 
 // Plain C++, any CPU: one unit at a time, the libm exp for every sigmoid.
@@ -17,6 +18,11 @@ bool noyau_avx2_possible();
 // True where epoque_noyau_avx512 may run: the same with Highway's AVX-512 target chosen
 // (AVX512F, DQ, VL and BW as glibc sees them) and the AVX-512 file built in.
 bool noyau_avx512_possible();
+
+// epoque_essais where the lanes do not run in vectors: each lane through epoque_noyau on
+// a record of its own, the same fields read and written.
+unsigned epoque_essais_par_essai(EssaisVoies *v, const double x[], const double y[],
+                                 int nb_exemples, const double bornes[], double sommes[]);
 
 #if defined(COSINUS_AVX2)
 

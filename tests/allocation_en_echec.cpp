@@ -2,7 +2,11 @@
 // allocations fail, as a run short of memory meets them. COSINUS_ALLOCATION_EN_ECHEC
 // says which: "N" the Nth allocation only, "N+" the Nth and every later one, "0" none,
 // the run then writing "allocations: K" on standard error as it ends, K the number it
-// made. Every way to allocate goes through here: malloc, calloc, realloc and the aligned
+// made; "=S" every allocation of S bytes exactly. COSINUS_FILS_EN_ECHEC=1 makes every
+// pthread_create fail, as where no thread can be had (EAGAIN). With "=S" or threads
+// refused the run writes "refused: R, threads: T" on standard error as it ends: R the
+// allocations refused, T the threads asked for.
+// Every way to allocate goes through here: malloc, calloc, realloc and the aligned
 // ones (operator new, aligned or not, calls them). Counted from main on: what the loader
 // and the libraries' own initialisers allocate before it (libhwy's, at load) is no part
 // of the run, and a shortage there ends the process before the program can say a word.
@@ -15,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <unistd.h>
 
 extern "C" {
@@ -27,11 +32,18 @@ void *__libc_memalign(size_t alignement, size_t taille);
 namespace {
 
 std::atomic<long> faites{0};
+std::atomic<long> refusees{0};
+std::atomic<long> fils{0};
 std::atomic<bool> dans_le_programme{false}; // set as main begins
 
 struct Consigne {
   long rang = 0;          // the allocation that fails first, from 1; 0: none
   bool suivantes = false; // the later ones fail too
+  size_t taille = 0;      // every allocation of this size fails; 0: none
+  bool sans_fil = false;  // every pthread_create fails
+  bool bilan_des_refus() const {
+    return taille != 0 || sans_fil;
+  }
 };
 
 // Read at the first allocation, without allocating.
@@ -40,32 +52,46 @@ const Consigne &consigne() {
     Consigne lue;
     if (const char *texte = std::getenv("COSINUS_ALLOCATION_EN_ECHEC")) {
       char *fin = nullptr;
-      lue.rang = std::strtol(texte, &fin, 10);
-      lue.suivantes = *fin == '+';
+      if (*texte == '=') {
+        lue.taille = std::strtoul(texte + 1, &fin, 10);
+      } else {
+        lue.rang = std::strtol(texte, &fin, 10);
+        lue.suivantes = *fin == '+';
+      }
     }
+    const char *fils_texte = std::getenv("COSINUS_FILS_EN_ECHEC");
+    lue.sans_fil = fils_texte != nullptr && std::strcmp(fils_texte, "1") == 0;
     return lue;
   }();
   return c;
 }
 
-// Counts one allocation; true where it is to fail, with errno as the allocator sets it.
-bool echoue() {
+// Counts one allocation of taille bytes; true where it is to fail, with errno as the
+// allocator sets it.
+bool echoue(size_t taille) {
   if (!dans_le_programme.load(std::memory_order_relaxed))
     return false;
   const long rang = ++faites;
   const Consigne &c = consigne();
-  const bool echec = c.rang > 0 && (rang == c.rang || (c.suivantes && rang > c.rang));
-  if (echec)
+  const bool echec = (c.rang > 0 && (rang == c.rang || (c.suivantes && rang > c.rang))) ||
+                     (c.taille != 0 && taille == c.taille);
+  if (echec) {
     errno = ENOMEM;
+    refusees++;
+  }
   return echec;
 }
 
 // The count, at the end of a run that fails nothing.
 struct Bilan {
   ~Bilan() {
-    if (consigne().rang == 0) {
+    const Consigne &c = consigne();
+    if (c.rang == 0) {
       char ligne[64];
-      const int n = std::snprintf(ligne, sizeof ligne, "allocations: %ld\n", faites.load());
+      const int n = c.bilan_des_refus()
+                        ? std::snprintf(ligne, sizeof ligne, "refused: %ld, threads: %ld\n",
+                                        refusees.load(), fils.load())
+                        : std::snprintf(ligne, sizeof ligne, "allocations: %ld\n", faites.load());
       if (write(STDERR_FILENO, ligne, static_cast<size_t>(n)) < 0)
         _exit(125);
     }
@@ -95,19 +121,19 @@ int __libc_start_main(Principale main, int argc, char **argv, void (*init)(), vo
 }
 
 void *malloc(size_t taille) {
-  return echoue() ? nullptr : __libc_malloc(taille);
+  return echoue(taille) ? nullptr : __libc_malloc(taille);
 }
 
 void *calloc(size_t nombre, size_t taille) {
-  return echoue() ? nullptr : __libc_calloc(nombre, taille);
+  return echoue(nombre * taille) ? nullptr : __libc_calloc(nombre, taille);
 }
 
 void *realloc(void *bloc, size_t taille) {
-  return echoue() ? nullptr : __libc_realloc(bloc, taille);
+  return echoue(taille) ? nullptr : __libc_realloc(bloc, taille);
 }
 
 void *memalign(size_t alignement, size_t taille) {
-  return echoue() ? nullptr : __libc_memalign(alignement, taille);
+  return echoue(taille) ? nullptr : __libc_memalign(alignement, taille);
 }
 
 void *aligned_alloc(size_t alignement, size_t taille) {
@@ -120,6 +146,17 @@ int posix_memalign(void **bloc, size_t alignement, size_t taille) {
     return ENOMEM;
   *bloc = p;
   return 0;
+}
+
+int pthread_create(pthread_t *fil, const pthread_attr_t *attributs, void *(*debut)(void *),
+                   void *argument) {
+  using Creer = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+  if (dans_le_programme.load(std::memory_order_relaxed))
+    fils++;
+  if (consigne().sans_fil)
+    return EAGAIN;
+  static const auto creer = reinterpret_cast<Creer>(dlsym(RTLD_NEXT, "pthread_create"));
+  return creer == nullptr ? EAGAIN : creer(fil, attributs, debut, argument);
 }
 
 void *valloc(size_t taille) {

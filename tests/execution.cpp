@@ -71,6 +71,14 @@ static std::vector<const char *> commande_de(const Lancement &l) {
   if (fd_entree < 0 || fd_sortie < 0 || fd_erreurs < 0 || dup2(fd_entree, 0) < 0 ||
       dup2(fd_sortie, 1) < 0 || dup2(fd_erreurs, 2) < 0 || chdir(dossier.c_str()) != 0)
     _exit(127);
+  struct sigaction tube = {};
+  tube.sa_handler = l.ignorer_sigpipe ? SIG_IGN : SIG_DFL;
+  sigemptyset(&tube.sa_mask);
+  sigset_t seul;
+  sigemptyset(&seul);
+  sigaddset(&seul, SIGPIPE);
+  if (sigaction(SIGPIPE, &tube, nullptr) != 0 || sigprocmask(SIG_UNBLOCK, &seul, nullptr) != 0)
+    _exit(127);
   if (l.masque >= 0)
     umask(static_cast<mode_t>(l.masque));
   if (!limiter(RLIMIT_FSIZE, l.limite_fichier) || !limiter(RLIMIT_AS, l.limite_memoire) ||
@@ -155,11 +163,32 @@ static std::string lire_lentement(int tube) {
   return lu;
 }
 
+// Reads the pipe up to its nombre-th newline, or its end, then closes it: the reader gone.
+static std::string lire_lignes_puis_fermer(int tube, int nombre) {
+  std::string lu;
+  char bloc[4096];
+  int lignes = 0;
+  while (lignes < nombre) {
+    const ssize_t n = read(tube, bloc, sizeof bloc);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    for (ssize_t k = 0; k < n && lignes < nombre; k++) {
+      lu += bloc[k];
+      lignes += bloc[k] == '\n' ? 1 : 0;
+    }
+  }
+  close(tube);
+  return lu;
+}
+
 Resultat executer(const DossierTemporaire &dossier, const Lancement &lancement) {
   const std::string capture = dossier.racine() + ".stdout";
   const std::string erreurs = dossier.racine() + ".stderr";
   Lancement l = lancement;
-  const bool capturer = l.sortie.empty() && l.descripteur_sortie < 0 && !l.sortie_non_bloquante;
+  const bool en_tube = l.sortie_non_bloquante || l.lignes_puis_fermer >= 0;
+  const bool capturer = l.sortie.empty() && l.descripteur_sortie < 0 && !en_tube;
 
   int maitre = -1, esclave = -1;
   if (l.entree_terminal) {
@@ -177,6 +206,12 @@ Resultat executer(const DossierTemporaire &dossier, const Lancement &lancement) 
       throw std::runtime_error("pipe failed");
     l.descripteur_sortie = tube[1];
     lecture = std::async(std::launch::async, lire_lentement, tube[0]);
+  } else if (l.lignes_puis_fermer >= 0) {
+    if (pipe2(tube, O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe failed");
+    l.descripteur_sortie = tube[1];
+    lecture =
+        std::async(std::launch::async, lire_lignes_puis_fermer, tube[0], l.lignes_puis_fermer);
   }
 
   // The run's command and environment, made before the fork: the child may not allocate.
@@ -205,6 +240,8 @@ Resultat executer(const DossierTemporaire &dossier, const Lancement &lancement) 
   if (l.sortie_non_bloquante) {
     r.sortie = lecture.get();
     close(tube[0]);
+  } else if (l.lignes_puis_fermer >= 0) {
+    r.sortie = lecture.get(); // the reader closed its end
   } else if (capturer) {
     r.sortie = lire_fichier(capture);
   }

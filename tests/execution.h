@@ -21,6 +21,9 @@ struct Lancement {
   std::string sortie;                // path of standard output; empty: captured
   int descripteur_sortie = -1;       // or this open descriptor (a pipe the test reads), if set
   bool sortie_non_bloquante = false; // or a pipe set O_NONBLOCK, read slowly and captured
+  int lignes_puis_fermer = -1;       // or a pipe whose reader takes this many lines and goes, as
+                                     // `| head -n N` does; those lines captured
+  bool ignorer_sigpipe = false;      // SIGPIPE ignored in the run; otherwise its default action
   long long limite_fichier = -1;     // RLIMIT_FSIZE of the run in bytes; -1: inherited
   long long limite_memoire = -1;     // RLIMIT_AS of the run in bytes; -1: inherited
   long long limite_pile = -1;        // RLIMIT_STACK of the run in bytes; -1: inherited

@@ -1,3 +1,5 @@
+#include "apprentissage/suivi_essais.h"
+#include "cpu_limites.h"
 #include "ecritures.h"
 #include "execution.h"
 #include "lignes_console.h"
@@ -9,12 +11,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -88,6 +92,8 @@ static std::vector<double> abscisses() {
 // - standard output a non-blocking pipe read slowly; standard input a terminal;
 // - standard output a socket that shows each write;
 // - standard output trace.txt itself (`cosinus > trace.txt`);
+// - standard output a pipe whose reader goes after five lines (`cosinus | head -5`), with
+//   SIGPIPE at its default action and ignored, each over an earlier trace.txt;
 class ExecutionComplete : public ::testing::Test {
 protected:
   static constexpr unsigned RUNS_A_LA_FOIS = 4;
@@ -103,9 +109,10 @@ protected:
 
   static void SetUpTestSuite() {
     for (std::unique_ptr<DossierTemporaire> *d :
-         {&normal, &trace_dossier, &trace_plein, &trace_fifo, &sortie_pleine, &lien, &lien_pendant,
-          &limite, &lecture_seule, &protege, &collant, &non_bloquant, &terminal, &par_paquets,
-          &memoire[0], &memoire[1], &pile, &sortie_trace})
+         {&normal,     &trace_dossier, &trace_plein,  &trace_fifo,    &sortie_pleine,
+          &lien,       &lien_pendant,  &limite,       &lecture_seule, &protege,
+          &collant,    &non_bloquant,  &terminal,     &par_paquets,   &memoire[0],
+          &memoire[1], &pile,          &sortie_trace, &tete,          &tete_sans_sigpipe})
       *d = std::make_unique<DossierTemporaire>();
     ecritures = std::make_unique<EcrituresObservees>();
     for (int n = 0; n < 500; n++)
@@ -127,7 +134,8 @@ protected:
     fs::create_symlink("relais", lien->chemin("trace.txt"));
     fs::create_symlink("nouvelle.txt", lien_pendant->chemin("trace.txt"));
 
-    for (const std::unique_ptr<DossierTemporaire> *d : {&limite, &memoire[0], &memoire[1], &pile})
+    for (const std::unique_ptr<DossierTemporaire> *d :
+         {&limite, &memoire[0], &memoire[1], &pile, &tete, &tete_sans_sigpipe})
       ecrire_fichier((*d)->chemin("trace.txt"), ancien);
     for (const std::unique_ptr<DossierTemporaire> *d : {&lecture_seule, &protege})
       ecrire_fichier((*d)->chemin("trace.txt"), ancien);
@@ -146,7 +154,11 @@ protected:
                                         executable_par(PERSONNE, *protege));
     collant_ok = executable_par(PERSONNE, *collant);
 
-    Lancement pendant, limite_basse, personne, tube, clavier, peu_de_memoire[2], petite_pile;
+    Lancement pendant, limite_basse, personne, tube, clavier, peu_de_memoire[2], petite_pile,
+        cinq_lignes, cinq_lignes_sans_sigpipe;
+    cinq_lignes.lignes_puis_fermer = 5;
+    cinq_lignes_sans_sigpipe.lignes_puis_fermer = 5;
+    cinq_lignes_sans_sigpipe.ignorer_sigpipe = true;
     pendant.masque = 027;
     limite_basse.limite_fichier = LIMITE;
     for (int n = 0; n < 2; n++)
@@ -167,6 +179,8 @@ protected:
         [=] { r_limite = executer(*limite, limite_basse); },
         [=] { r_non_bloquant = executer(*non_bloquant, tube); },
         [=] { r_pile = executer(*pile, petite_pile); },
+        [=] { r_tete = executer(*tete, cinq_lignes); },
+        [=] { r_tete_sans_sigpipe = executer(*tete_sans_sigpipe, cinq_lignes_sans_sigpipe); },
         [] {
           r_sortie_trace = executer(*sortie_trace, "/dev/null", sortie_trace->chemin("trace.txt"));
         },
@@ -207,21 +221,22 @@ protected:
 
   static inline std::unique_ptr<DossierTemporaire> normal, trace_dossier, trace_plein, trace_fifo,
       sortie_pleine, lien, lien_pendant, limite, lecture_seule, protege, collant, non_bloquant,
-      terminal, par_paquets, memoire[2], pile, sortie_trace;
+      terminal, par_paquets, memoire[2], pile, sortie_trace, tete, tete_sans_sigpipe;
   static inline std::unique_ptr<EcrituresObservees> ecritures;
   static inline std::chrono::steady_clock::duration duree_par_paquets{};
   static inline Resultat r_normal, r_trace_dossier, r_trace_plein, r_trace_fifo, r_sortie_pleine,
       r_lien, r_lien_pendant, r_limite, r_lecture_seule, r_protege, r_collant, r_non_bloquant,
-      r_terminal, r_par_paquets, r_memoire[2], r_pile, r_sortie_trace;
+      r_terminal, r_par_paquets, r_memoire[2], r_pile, r_sortie_trace, r_tete, r_tete_sans_sigpipe;
   static inline bool sans_privilege = false, collant_ok = false, terminal_ok = false;
   static inline std::string ancien, trace_normale;
   static inline std::vector<std::string> console, trace;
 
   static void TearDownTestSuite() {
     for (std::unique_ptr<DossierTemporaire> *d :
-         {&normal, &trace_dossier, &trace_plein, &trace_fifo, &sortie_pleine, &lien, &lien_pendant,
-          &limite, &lecture_seule, &protege, &collant, &non_bloquant, &terminal, &par_paquets,
-          &memoire[0], &memoire[1], &pile, &sortie_trace})
+         {&normal,     &trace_dossier, &trace_plein,  &trace_fifo,    &sortie_pleine,
+          &lien,       &lien_pendant,  &limite,       &lecture_seule, &protege,
+          &collant,    &non_bloquant,  &terminal,     &par_paquets,   &memoire[0],
+          &memoire[1], &pile,          &sortie_trace, &tete,          &tete_sans_sigpipe})
       d->reset();
     ecritures.reset();
   }
@@ -476,9 +491,11 @@ TEST_F(ExecutionComplete, DossierCollantTraceDUnAutreEcriteSurPlace) {
   EXPECT_EQ(entrees(collant->racine()), std::vector<std::string>{"trace.txt"});
 }
 
-// Short of memory for the threaded training, the run goes on with the same bytes, or
-// fails in one line with the earlier trace.txt kept; it never aborts.
-TEST_F(ExecutionComplete, MemoireLimiteeMemesOctetsOuUneLigne) {
+// Under an address-space limit that the threaded training may or may not fit in, the
+// run never aborts: it goes on with the same bytes, or fails in one line with the earlier
+// trace.txt kept. Which way it goes depends on the machine; ReplisDeLApprentissage
+// forces each one.
+TEST_F(ExecutionComplete, MemoireLimiteeSansInterruption) {
   if (SOUS_ASAN || SOUS_TSAN)
     GTEST_SKIP() << "a sanitizer reserves far more address space than any limit here";
   for (int n = 0; n < 2; n++) {
@@ -518,6 +535,39 @@ TEST_F(ExecutionComplete, TraceQuiEstLaSortieStandardNonEcrite) {
                 "cosinus: trace.txt: the same file as standard output; nothing written"});
   EXPECT_TRUE(lire_fichier(sortie_trace->chemin("trace.txt")) == r_normal.sortie);
   EXPECT_EQ(entrees(sortie_trace->racine()), std::vector<std::string>{"trace.txt"});
+}
+
+// `cosinus | head -5`: the reader has its five lines and goes. With SIGPIPE at its
+// default action the next write ends the run by that signal (status 141 in the shell),
+// the earlier trace.txt as it was; with SIGPIPE ignored that write fails, which is said
+// in one line, and the run goes on to its end as with any standard output that fails:
+// status 1, trace.txt the normal run's.
+TEST_F(ExecutionComplete, LecteurPartiApresCinqLignes) {
+  struct Cas {
+    const char *nom;
+    const Resultat &r;
+    const DossierTemporaire &dossier;
+    int signal, statut;
+    std::string erreurs, trace;
+  };
+  const size_t cinq = [] {
+    size_t fin = 0;
+    for (int n = 0; n < 5; n++)
+      fin = r_normal.sortie.find('\n', fin) + 1;
+    return fin;
+  }();
+  for (const Cas &c : {Cas{"SIGPIPE at its default action", r_tete, *tete, SIGPIPE, -1, "", ancien},
+                       Cas{"SIGPIPE ignored", r_tete_sans_sigpipe, *tete_sans_sigpipe, 0, 1,
+                           "cosinus: standard output: Broken pipe\n", trace_normale}}) {
+    SCOPED_TRACE(c.nom);
+    ASSERT_FALSE(c.r.bloque) << "the run never ended";
+    EXPECT_EQ(c.r.signal, c.signal);
+    EXPECT_EQ(c.r.statut, c.statut);
+    EXPECT_EQ(c.r.erreurs, c.erreurs);
+    EXPECT_EQ(c.r.sortie, r_normal.sortie.substr(0, cinq));
+    EXPECT_TRUE(lire_fichier(c.dossier.chemin("trace.txt")) == c.trace);
+    EXPECT_EQ(entrees(c.dossier.racine()), std::vector<std::string>{"trace.txt"});
+  }
 }
 
 // Standard output a pipe left non-blocking, full again and again: the program waits.
@@ -610,6 +660,72 @@ TEST(AllocationsEnEchec, MemesOctetsOuUneLigne) {
       EXPECT_EQ(lire_fichier(dossiers[c]->chemin("trace.txt")), ancien);
     }
     EXPECT_EQ(entrees(dossiers[c]->racine()), std::vector<std::string>{"trace.txt"});
+  }
+}
+#endif
+
+#if defined(ALLOCATION_EN_ECHEC) && !defined(EMULATEUR)
+// Each way the training goes without what it asks for, forced by a library loaded first
+// (on two CPUs, where the plan trains several attempts per group in lanes where there
+// are lanes), and seen from what the run asked of the C library: the normal run's bytes
+// each time.
+// - No memory for the attempts' shared record: the attempts one after another on the
+//   calling thread, no thread asked for.
+// - No thread: one asked for and refused, the groups trained on the calling thread.
+// - No lanes state: each group of several attempts asks for it once, in vain.
+TEST(ReplisDeLApprentissage, CheminPrisEtMemesOctets) {
+  if (SOUS_ASAN || SOUS_TSAN)
+    GTEST_SKIP() << "a sanitizer's allocator must be loaded first";
+  struct Cas {
+    const char *nom;
+    std::string consigne;
+    bool sans_fil;
+    long refusees; // -1: at least one
+    long fils;     // -1: at least one
+  };
+  const std::vector<Cas> cas = {
+      {"no memory for the attempts' records", "=" + std::to_string(sizeof(SuiviEssais)), false, 1,
+       0},
+      {"no thread", "", true, 0, 1},
+      {"no lanes state", "=" + std::to_string(sizeof(EssaisVoies)), false, -1, -1},
+  };
+  const CpuLimites deux_cpu(2);
+  DossierTemporaire normal;
+  const Resultat reference = executer(normal);
+  ASSERT_EQ(reference.statut, 0) << reference.erreurs;
+  const std::string trace_reference = lire_fichier(normal.chemin("trace.txt"));
+  for (const Cas &c : cas) {
+    SCOPED_TRACE(c.nom);
+    if (c.refusees < 0 && !noyau_essais_disponible()) {
+      std::cout << "no vector lanes here: no lanes state is asked for\n";
+      continue;
+    }
+    DossierTemporaire dossier;
+    ecrire_fichier(dossier.chemin("trace.txt"), "an earlier run's trace\n");
+    Lancement l;
+    l.environnement = {"LD_PRELOAD=" ALLOCATION_EN_ECHEC};
+    if (!c.consigne.empty())
+      l.environnement.push_back("COSINUS_ALLOCATION_EN_ECHEC=" + c.consigne);
+    if (c.sans_fil)
+      l.environnement.push_back("COSINUS_FILS_EN_ECHEC=1");
+    const Resultat r = executer(dossier, l);
+    ASSERT_EQ(r.signal, 0) << "ended by signal " << r.signal << ": " << r.erreurs;
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    long refusees = -2, fils = -2;
+    ASSERT_EQ(std::sscanf(r.erreurs.c_str(), "refused: %ld, threads: %ld\n", &refusees, &fils), 2)
+        << r.erreurs;
+    EXPECT_EQ(lignes(r.erreurs).size(), 1u) << r.erreurs;
+    if (c.refusees < 0)
+      EXPECT_GE(refusees, 1);
+    else
+      EXPECT_EQ(refusees, c.refusees);
+    if (c.fils < 0)
+      EXPECT_GE(fils, 1);
+    else
+      EXPECT_EQ(fils, c.fils);
+    EXPECT_TRUE(r.sortie == reference.sortie);
+    EXPECT_TRUE(lire_fichier(dossier.chemin("trace.txt")) == trace_reference);
+    EXPECT_EQ(entrees(dossier.racine()), std::vector<std::string>{"trace.txt"});
   }
 }
 #endif

@@ -16,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -331,5 +335,111 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.configuration.nom) + "_baisse" +
              std::to_string(info.param.baisse);
     });
+
+} // namespace
+
+namespace {
+
+// Memory and threads for the training that say no where a case asks, and note what was
+// asked of them: of each need, how many blocks, how many from another thread than the
+// test's; how many threads.
+struct Demandes {
+  bool refuser_suivi = false, refuser_voies = false, refuser_fils = false;
+  std::atomic<int> suivi{0}, voies{0}, voies_ailleurs{0}, fils{0};
+  pthread_t appelant{};
+};
+
+Demandes *demandes = nullptr;
+
+void *allouer_ou_refuser(BesoinEssais besoin, std::size_t alignement, std::size_t taille) {
+  const bool suivi = besoin == BesoinEssais::suivi;
+  (suivi ? demandes->suivi : demandes->voies)++;
+  if (!suivi && !pthread_equal(pthread_self(), demandes->appelant))
+    demandes->voies_ailleurs++;
+  if (suivi ? demandes->refuser_suivi : demandes->refuser_voies)
+    return nullptr;
+  return bloc_essais(besoin, alignement, taille);
+}
+
+int lancer_ou_refuser(pthread_t *fil, const pthread_attr_t *attributs, void *(*debut)(void *),
+                      void *argument) {
+  demandes->fils++;
+  if (demandes->refuser_fils)
+    return EAGAIN;
+  return pthread_create(fil, attributs, debut, argument);
+}
+
+// A way the training goes where something is refused, and the plan it is given.
+struct CasDeRepli {
+  const char *nom;
+  bool sans_suivi, sans_voies, sans_fil;
+  PlanEssais plan;
+  int baisse; // index in BAISSES at whose mean it converges; -1: the program's threshold
+};
+
+void PrintTo(const CasDeRepli &c, std::ostream *flux) {
+  *flux << c.nom;
+}
+
+class EssaisCompletsRepli : public EssaisComplets,
+                            public ::testing::WithParamInterface<CasDeRepli> {};
+
+// Groups of the plan trained in lanes when their state can be had.
+int groupes_en_voies(const PlanEssais &plan) {
+  int n = 0;
+  for (int g = 1; g <= plan.nb_groupes; g++)
+    n += plan.nombre[g] > 1 ? 1 : 0;
+  return n;
+}
+
+TEST_P(EssaisCompletsRepli, CheminPrisEtOctetsDeLaReference) {
+  const CasDeRepli &c = GetParam();
+  Demandes d;
+  d.refuser_suivi = c.sans_suivi;
+  d.refuser_voies = c.sans_voies;
+  d.refuser_fils = c.sans_fil;
+  d.appelant = pthread_self();
+  demandes = &d;
+  const MoyensEssais moyens = {allouer_ou_refuser, lancer_ou_refuser};
+  const double seuil = c.baisse < 0 ? SEUIL_CONVERGENCE : reference->notes[c.baisse].moyenne;
+  Aboutissement r;
+  r.Un_Reseau = reseau_de_depart();
+  std::memset(&r.best_reseau, 0xff, sizeof r.best_reseau);
+  r.console = console_capturee([&] {
+    r.best_erreur = entrainer_selon_plan(&r.Un_Reseau, &r.best_reseau, seuil, c.plan, moyens);
+  });
+  demandes = nullptr;
+  comparer(c.baisse < 0 ? static_cast<const Aboutissement &>(*reference) : converge_a(c.baisse), r);
+
+  EXPECT_EQ(d.suivi, 1);
+  if (c.sans_suivi) {
+    // One after another on the calling thread, neither threads nor lanes asked for.
+    EXPECT_EQ(d.fils, 0);
+    EXPECT_EQ(d.voies, 0);
+    return;
+  }
+  EXPECT_EQ(d.fils, c.sans_fil ? 1 : c.plan.nb_fils);
+  // Every group that holds several attempts asks for its lanes once; with no thread
+  // made, every one from the calling thread.
+  if (c.baisse < 0) {
+    EXPECT_EQ(d.voies, groupes_en_voies(c.plan));
+  }
+  EXPECT_GT(d.voies, 0);
+  EXPECT_EQ(d.voies_ailleurs, c.sans_fil ? 0 : d.voies.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, EssaisCompletsRepli,
+    ::testing::Values(
+        CasDeRepli{"sans_memoire_pour_les_essais", true, false, false,
+                   plan_essais(2, NB_PAR_GROUPE), -1},
+        CasDeRepli{"sans_memoire_pour_les_essais_baisse1", true, false, false,
+                   plan_essais(2, NB_PAR_GROUPE), 1},
+        CasDeRepli{"sans_fil", false, false, true, plan_fait_main(2, {4, 2}, NB_VOIES), -1},
+        CasDeRepli{"sans_fil_baisse3", false, false, true, plan_fait_main(2, {4, 2}, NB_VOIES), 3},
+        CasDeRepli{"sans_etat_des_voies", false, true, false, plan_fait_main(2, {4, 2}), -1},
+        CasDeRepli{"sans_etat_des_voies_baisse2", false, true, false,
+                   plan_fait_main(1, {6}, NB_VOIES), 2}),
+    [](const auto &info) { return std::string(info.param.nom); });
 
 } // namespace

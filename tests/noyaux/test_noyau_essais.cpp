@@ -2,6 +2,7 @@
 #include "apprentissage/exemples.h"
 #include "fixtures.h"
 #include "noyaux/noyau_essais.h"
+#include "noyaux/noyau_groupe.h"
 #include "noyaux/noyau_versions.h"
 #include "reseau/epoque_reference.h"
 
@@ -107,76 +108,85 @@ static std::string version_essais(int largeur) {
          std::to_string(largeur) + " lanes";
 }
 
-// The record that the epoch kept in lane n rebuilds: the starting record (index-0 and
-// trace fields), the weights before the epoch's last step with its rate, then that
-// step by the readable routines.
-static Reseau reconstruit(const Reseau &depart, const EssaisVoies &v, int n,
-                          const Echantillons &ech) {
-  Reseau r = depart;
-  lire_voie(v.gardes, n, &r);
-  r.eta = v.eta_gardes[n];
-  somme_epoque_reference(&r, ech.x.data() + ech.nombre() - 1, ech.y.data() + ech.nombre() - 1, 1);
-  return r;
-}
+// The two kinds of group behind the training loop.
+enum class Sorte { voies, reseaux };
 
-// Trains nb attempts from depart in the lanes, in blocks of at most largeur lanes, and nb
-// copies with the reference epoch, the rate lowered between epochs, and compares after every epoch:
-// the sums, the lanes' weights with the reference's, the kept lanes (by turns a bound of -inf,
-// +inf, the reference's mean itself and the next double above it), and for each kept lane the whole
-// record rebuilt from what it kept with the reference's record.
-static void comparer(const Cas &c, int nb, int largeur, const Echantillons &ech) {
+// Trains nb attempts from depart in a group of the kind asked (the lanes in blocks of at
+// most largeur lanes), and nb copies with the reference epoch, the rate lowered between
+// epochs, and compares after every epoch: the sums, the kept attempts (by turns a bound of
+// -inf, +inf, the reference's mean itself and the next double above it), each attempt's
+// record now (the lanes: its weights) with the reference's, and each kept record given
+// back with the reference's record at its last kept epoch.
+static void comparer(const Cas &c, Sorte sorte, int nb, int largeur, const Echantillons &ech) {
   std::mt19937_64 alea(20261224 + nb);
-  std::vector<Reseau> depart, reference;
-  std::vector<const Reseau *> r;
+  std::vector<Reseau> depart, reference, derniere_gardee;
   for (int n = 0; n < nb; n++) {
     depart.push_back(reseau_brouille(alea));
     c.depart(depart.back(), n, alea);
   }
   reference = depart;
-  for (int n = 0; n < nb; n++)
-    r.push_back(&depart[n]);
+  derniere_gardee = depart;
+  std::vector<Reseau> reseaux = depart, gardes(nb);
+  Reseau *r[NB_VOIES], *g[NB_VOIES];
+  for (int n = 0; n < nb; n++) {
+    r[n] = &reseaux[n];
+    g[n] = &gardes[n];
+  }
   const std::unique_ptr<EssaisVoies> v(new EssaisVoies);
-  charger_essais(v.get(), r.data(), nb, largeur);
+  GroupeEssais groupe;
+  charger_groupe(&groupe, sorte == Sorte::voies ? v.get() : nullptr, r, g, nb, largeur);
   const double inf = std::numeric_limits<double>::infinity();
 
   for (int epoque = 1; epoque <= c.nb_epoques; epoque++) {
-    double bornes[NB_VOIES], sommes[NB_VOIES];
+    double eta[NB_VOIES], bornes[NB_VOIES], sommes[NB_VOIES];
     unsigned attendues = 0;
     std::vector<double> attendue(nb);
     for (int n = 0; n < nb; n++) {
-      v->eta[n] = reference[n].eta;
+      eta[n] = reference[n].eta;
       attendue[n] = somme_epoque_reference(&reference[n], ech.x.data(), ech.y.data(), ech.nombre());
       const double moyenne = attendue[n] / static_cast<double>(ech.nombre());
       const double bornes_possibles[] = {-inf, inf, moyenne, std::nextafter(moyenne, inf)};
       bornes[n] = bornes_possibles[(epoque + n) % 4];
-      if (moyenne < bornes[n])
+      if (moyenne < bornes[n]) {
         attendues |= 1u << n;
+        derniere_gardee[n] = reference[n];
+      }
     }
-    const PoidsVoies gardes_avant = v->gardes;
     const unsigned gardees =
-        epoque_essais(v.get(), ech.x.data(), ech.y.data(), ech.nombre(), bornes, sommes);
-    const std::string ou = c.nom + ", " + std::to_string(nb) + " attempts, epoch " +
-                           std::to_string(epoque) + ", " + version_essais(largeur);
+        epoque_groupe(&groupe, ech.x.data(), ech.y.data(), ech.nombre(), eta, bornes, sommes);
+    const std::string ou =
+        c.nom + ", " + std::to_string(nb) + " attempts, epoch " + std::to_string(epoque) + ", " +
+        (sorte == Sorte::voies ? version_essais(largeur) : std::string("records"));
     ASSERT_EQ(gardees, attendues) << ou;
     for (int n = 0; n < nb; n++) {
       ASSERT_TRUE(meme_valeur(sommes[n], attendue[n]))
-          << ou << ", lane " << n << ": sum " << sommes[n] << " instead of " << attendue[n];
-      Reseau poids = reference[n];
-      lire_voie(v->poids, n, &poids);
-      ASSERT_TRUE(memes_octets(poids, reference[n])) << ou << ", lane " << n << ", weights";
-      if ((gardees >> n) & 1) {
-        ASSERT_TRUE(memes_octets(reconstruit(depart[n], *v, n, ech), reference[n]))
-            << ou << ", lane " << n << ", record rebuilt from the kept weights";
-      } else {
-        // A lane not kept keeps the weights of its earlier kept epoch.
-        Reseau avant = reference[n], apres = reference[n];
-        lire_voie(gardes_avant, n, &avant);
-        lire_voie(v->gardes, n, &apres);
-        ASSERT_TRUE(memes_octets(apres, avant)) << ou << ", lane " << n << ", kept weights changed";
+          << ou << ", attempt " << n << ": sum " << sommes[n] << " instead of " << attendue[n];
+      rendre_reseau(&groupe, n);
+      Reseau maintenant = reseaux[n];
+      if (sorte == Sorte::voies) {
+        // The lanes' record holds only the weights given back; the rest is not theirs.
+        maintenant = reference[n];
+        std::memcpy(maintenant.M, reseaux[n].M, sizeof maintenant.M);
+        std::memcpy(maintenant.W, reseaux[n].W, sizeof maintenant.W);
+        std::memcpy(maintenant.Z, reseaux[n].Z, sizeof maintenant.Z);
+      }
+      ASSERT_TRUE(memes_octets(maintenant, reference[n])) << ou << ", attempt " << n << ", now";
+      if ((groupe.gardees >> n) & 1) {
+        rendre_garde(&groupe, n);
+        ASSERT_TRUE(memes_octets(gardes[n], derniere_gardee[n]))
+            << ou << ", attempt " << n << ", record of its last kept epoch";
       }
       baisser_taux(&reference[n]);
     }
   }
+}
+
+// The lanes in blocks of largeur lanes; the records, which have no blocks, once, with the
+// widest.
+static void comparer(const Cas &c, int nb, int largeur, const Echantillons &ech) {
+  comparer(c, Sorte::voies, nb, largeur, ech);
+  if (largeur == NB_VOIES && !::testing::Test::HasFatalFailure())
+    comparer(c, Sorte::reseaux, nb, largeur, ech);
 }
 
 // The widths of block a caller may ask for: two lanes (NEON's), four (the plan's with

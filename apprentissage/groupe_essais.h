@@ -1,0 +1,46 @@
+// The one loop that trains a group of attempts, whichever kernel advances their epochs
+// (noyaux/noyau_groupe.h) and whoever shows their lines. The rules of an attempt are
+// its own: an epoch is kept when its mean is below the lowest so far, which it then
+// becomes; a mean at or below the threshold ends the attempt, converged; an attempt
+// ends after NB_EPOQUES epochs. Who watches the attempts says where the records are,
+// which lowest mean an epoch must go below, what becomes of each epoch's line and of
+// the end of an attempt, and which attempts are no longer worth training.
+#ifndef APPRENTISSAGE_GROUPE_ESSAIS_H
+#define APPRENTISSAGE_GROUPE_ESSAIS_H
+
+#include "noyaux/noyau_essais.h"
+#include "reseau/reseau.h"
+
+// Where attempt n's state is: its working record (M, W, Z and the rate; in the lanes only
+// the rate and its index-0 elements), the record its kept epoch goes into, and the
+// lowest mean so far that an epoch must go below to be kept.
+struct PlaceEssai {
+  Reseau *reseau;
+  Reseau *garde;
+  double *meilleure;
+};
+
+class TemoinEssais {
+public:
+  virtual PlaceEssai place(int essai) = 0;
+  // True where attempt essai is to be trained no further: it follows one that converged.
+  virtual bool abandonne(int essai) = 0;
+  // Epoch epoque of attempt essai has ended with mean moyenne, *meilleure already lowered
+  // to it where it is a new low; converge: it is at or below the threshold.
+  virtual void publier(int essai, int epoque, double moyenne, bool converge) = 0;
+  // Attempt essai has no epoch after the published ones.
+  virtual void terminer(int essai) = 0;
+
+protected:
+  ~TemoinEssais() = default;
+};
+
+// Trains attempts premier to premier + nombre - 1 (1 <= nombre <= NB_VOIES) from the
+// records t places, in the lanes of voies (blocks of at most largeur lanes) or, where
+// voies is null, in the records themselves; an epoch mean at or below seuil ends its
+// attempt. At the end each attempt that kept an epoch has its kept record whole, its
+// rate lowered as that epoch's end did. Returns true where an attempt converged.
+bool entrainer_groupe(TemoinEssais *t, int premier, int nombre, EssaisVoies *voies, int largeur,
+                      double seuil);
+
+#endif

@@ -1,0 +1,71 @@
+#include "noyaux/noyau_groupe.h"
+
+#include "noyaux/noyau.h"
+#include "reseau/propagation.h"
+#include "reseau/retropropagation.h"
+
+#include <cstring>
+
+void charger_groupe(GroupeEssais *g, EssaisVoies *voies, Reseau *const reseaux[],
+                    Reseau *const gardes[], int nb, int largeur) {
+  *g = GroupeEssais{};
+  g->nb = nb;
+  g->voies = voies;
+  for (int n = 0; n < nb; n++) {
+    g->reseaux[n] = reseaux[n];
+    g->gardes[n] = gardes[n];
+  }
+  if (voies != nullptr) {
+    charger_essais(voies, reseaux, nb, largeur);
+  }
+}
+
+unsigned epoque_groupe(GroupeEssais *g, const double x[], const double y[], int nb_exemples,
+                       const double eta[], const double bornes[], double sommes[]) {
+  g->x_dernier = x[nb_exemples];
+  g->y_dernier = y[nb_exemples];
+  unsigned gardees = 0;
+  if (g->voies != nullptr) {
+    for (int n = 0; n < g->nb; n++) {
+      g->voies->eta[n] = eta[n];
+    }
+    gardees = epoque_essais(g->voies, x, y, nb_exemples, bornes, sommes);
+  } else {
+    for (int n = 0; n < g->nb; n++) {
+      g->reseaux[n]->eta = eta[n];
+    }
+    epoques_noyau(g->reseaux, g->nb, x, y, nb_exemples, sommes);
+    for (int n = 0; n < g->nb; n++) {
+      if (sommes[n] / static_cast<double>(nb_exemples) < bornes[n]) {
+        std::memcpy(g->gardes[n], g->reseaux[n], sizeof(Reseau));
+        gardees |= 1u << n;
+      }
+    }
+  }
+  g->gardees |= gardees;
+  return gardees;
+}
+
+void rendre_garde(GroupeEssais *g, int n) {
+  if (g->voies == nullptr) {
+    return; // copied whole at its epoch
+  }
+  // The record's own index-0 elements, the weights before the kept epoch's last step and
+  // that epoch's rate, then that step by the readable routines: the whole record the
+  // epoch left, trace included.
+  Reseau *r = g->gardes[n];
+  std::memcpy(r, g->reseaux[n], sizeof(Reseau));
+  lire_voie(g->voies->gardes, n, r);
+  r->eta = g->voies->eta_gardes[n];
+  r->entree[1] = g->x_dernier;
+  r->cible[1] = g->y_dernier;
+  propagation(r);
+  calcul_erreur(r);
+  retropropagation(r);
+}
+
+void rendre_reseau(GroupeEssais *g, int n) {
+  if (g->voies != nullptr) {
+    lire_voie(g->voies->poids, n, g->reseaux[n]);
+  }
+}

@@ -1,0 +1,51 @@
+// A group of 1 to NB_VOIES attempts advanced together, one epoch at a time, whatever
+// kernel runs the epochs: the training loop sees only this. Two kinds sit behind it.
+// - The attempt lanes (EssaisVoies): the weights stay in vector lanes from one epoch to
+//   the next, and an epoch of a new low notes only the weights before its last step;
+//   that step, run again by the readable routines once training is over, rebuilds the
+//   whole record the epoch left.
+// - Records: each attempt's own record through epoque_noyau, copied whole into its
+//   kept record at each new low. It needs no memory of its own.
+// Both give the same sums, the same kept epochs and the same kept records, to the bit.
+#ifndef NOYAUX_NOYAU_GROUPE_H
+#define NOYAUX_NOYAU_GROUPE_H
+
+#include "noyaux/noyau_essais.h"
+#include "reseau/reseau.h"
+
+struct GroupeEssais {
+  int nb;                    // attempts, 1 to NB_VOIES
+  EssaisVoies *voies;        // the lanes' state; null for the records kind
+  Reseau *reseaux[NB_VOIES]; // reseaux[n]: attempt n's record (records: its weights; lanes:
+                             // only its index-0 elements, the weights being in lane n)
+  Reseau *gardes[NB_VOIES];  // gardes[n]: where attempt n's kept record goes
+  unsigned gardees;          // attempts that have kept an epoch, bit n for attempt n
+  double x_dernier;          // the last sample of the epochs run (the lanes' rebuild)
+  double y_dernier;
+};
+
+// Starts a group of nb attempts (1 <= nb <= NB_VOIES) from the M, W, Z of reseaux[0 ..
+// nb - 1], in the lanes of voies (blocks of at most largeur lanes: 2, 4 or NB_VOIES)
+// where voies is not null, else in the records themselves. Writes g whole and, for the
+// lanes, voies whole.
+void charger_groupe(GroupeEssais *g, EssaisVoies *voies, Reseau *const reseaux[],
+                    Reseau *const gardes[], int nb, int largeur);
+
+// One epoch of every attempt n of g at rate eta[n] over samples 1 to nb_exemples
+// (nb_exemples >= 1): what epoque_noyau does to a record of attempt n's weights, its sum
+// in sommes[n]. Attempt n keeps its epoch when the mean, sommes[n] / nb_exemples, is
+// below bornes[n] (-inf: never). Records: reseaux[n] is that record, its eta set to
+// eta[n], and gardes[n] a copy of it whole when kept. Returns the attempts kept at this
+// epoch, bit n for attempt n, and adds them to g->gardees.
+unsigned epoque_groupe(GroupeEssais *g, const double x[], const double y[], int nb_exemples,
+                       const double eta[], const double bornes[], double sommes[]);
+
+// Writes gardes[n] whole: the record attempt n's last kept epoch left (its eta that
+// epoch's rate, trace fields from its last step, index-0 elements those of reseaux[n]).
+// Only where bit n of g->gardees is set.
+void rendre_garde(GroupeEssais *g, int n);
+
+// Writes the M, W, Z of reseaux[n] with attempt n's weights now; nothing else of it.
+void rendre_reseau(GroupeEssais *g, int n);
+
+#endif
