@@ -5,6 +5,7 @@
 #include "apprentissage/impression_essais.h"
 #include "apprentissage/lignes_essai.h"
 #include "apprentissage/suivi_essais.h"
+#include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
 #include "rapport/console.h"
 

@@ -388,7 +388,7 @@ class EssaisCompletsRepli : public EssaisComplets,
 int groupes_en_voies(const PlanEssais &plan) {
   int n = 0;
   for (int g = 1; g <= plan.nb_groupes; g++)
-    n += plan.nombre[g] > 1 ? 1 : 0;
+    n += plan.nombre[g] > 1 && !plan.cote_a_cote[g] ? 1 : 0;
   return n;
 }
 
@@ -432,9 +432,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cas, EssaisCompletsRepli,
     ::testing::Values(
         CasDeRepli{"sans_memoire_pour_les_essais", true, false, false,
-                   plan_essais(2, NB_PAR_GROUPE), -1},
+                   plan_essais(2, NB_PAR_GROUPE, 1), -1},
         CasDeRepli{"sans_memoire_pour_les_essais_baisse1", true, false, false,
-                   plan_essais(2, NB_PAR_GROUPE), 1},
+                   plan_essais(2, NB_PAR_GROUPE, 1), 1},
         CasDeRepli{"sans_fil", false, false, true, plan_fait_main(2, {4, 2}, NB_VOIES), -1},
         CasDeRepli{"sans_fil_baisse3", false, false, true, plan_fait_main(2, {4, 2}, NB_VOIES), 3},
         CasDeRepli{"sans_etat_des_voies", false, true, false, plan_fait_main(2, {4, 2}), -1},
