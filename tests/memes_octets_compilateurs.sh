@@ -15,7 +15,7 @@ for compilateur in g++ clang++; do
   for type in Debug Release RelWithDebInfo MinSizeRel; do
     nom=$compilateur-$type
     cmake -S "$source_dir" -B "$travail/build-$nom" -DCMAKE_CXX_COMPILER="$compilateur" \
-      -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF >/dev/null
+      -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF -DCOSINUS_WERROR=ON >/dev/null
     cmake --build "$travail/build-$nom" --target cosinus -j"$coeurs" >/dev/null
     mkdir "$travail/run-$nom"
     configurations+=("$nom")
