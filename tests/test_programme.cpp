@@ -666,9 +666,9 @@ TEST(AllocationsEnEchec, MemesOctetsOuUneLigne) {
 
 #if defined(ALLOCATION_EN_ECHEC) && !defined(EMULATEUR)
 // Each way the training goes without what it asks for, forced by a library loaded first
-// (on two CPUs, where the plan trains several attempts per group in lanes where there
-// are lanes), and seen from what the run asked of the C library: the normal run's bytes
-// each time.
+// (the lanes' state on one CPU, where every plan trains several attempts per group in
+// lanes where there are lanes), and seen from what the run asked of the C library: the
+// normal run's bytes each time.
 // - No memory for the attempts' shared record: the attempts one after another on the
 //   calling thread, no thread asked for.
 // - No thread: one asked for and refused, the groups trained on the calling thread.
@@ -682,14 +682,14 @@ TEST(ReplisDeLApprentissage, CheminPrisEtMemesOctets) {
     bool sans_fil;
     long refusees; // -1: at least one
     long fils;     // -1: at least one
+    int cpu;       // CPUs of the run: on one, every plan puts several attempts in lanes
   };
   const std::vector<Cas> cas = {
       {"no memory for the attempts' records", "=" + std::to_string(sizeof(SuiviEssais)), false, 1,
-       0},
-      {"no thread", "", true, 0, 1},
-      {"no lanes state", "=" + std::to_string(sizeof(EssaisVoies)), false, -1, -1},
+       0, 2},
+      {"no thread", "", true, 0, 1, 2},
+      {"no lanes state", "=" + std::to_string(sizeof(EssaisVoies)), false, -1, -1, 1},
   };
-  const CpuLimites deux_cpu(2);
   DossierTemporaire normal;
   const Resultat reference = executer(normal);
   ASSERT_EQ(reference.statut, 0) << reference.erreurs;
@@ -700,6 +700,7 @@ TEST(ReplisDeLApprentissage, CheminPrisEtMemesOctets) {
       std::cout << "no vector lanes here: no lanes state is asked for\n";
       continue;
     }
+    const CpuLimites cpu(c.cpu);
     DossierTemporaire dossier;
     ecrire_fichier(dossier.chemin("trace.txt"), "an earlier run's trace\n");
     Lancement l;
