@@ -407,6 +407,9 @@ static void epoques_cote(benchmark::State &etat, Epoques epoques, bool possible,
     benchmark::DoNotOptimize(sommes);
   }
 }
+BENCHMARK_CAPTURE(epoques_cote, choisie_1, epoques_noyau, true, 1);
+BENCHMARK_CAPTURE(epoques_cote, choisie_2, epoques_noyau, true, 2);
+BENCHMARK_CAPTURE(epoques_cote, choisie_3, epoques_noyau, true, 3);
 #if defined(AVX2_CONSTRUIT)
 BENCHMARK_CAPTURE(epoques_cote, avx2_1, epoques_noyau_avx2, noyau_avx2_possible(), 1);
 BENCHMARK_CAPTURE(epoques_cote, avx2_2, epoques_noyau_avx2, noyau_avx2_possible(), 2);
