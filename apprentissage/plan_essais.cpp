@@ -34,9 +34,9 @@ int cpu_disponibles() {
 PlanEssais plan_essais(int nb_cpu, int largeur, int cote) {
   // The run lasts about as long as its longest group, and a group costs about what its
   // kernel costs for its attempts (README, Performance): one attempt alone, the lanes
-  // about the same for two, three or four attempts (about 2.5 attempts alone with AVX2,
-  // whatever the block holds), the one-attempt epoch side by side less than that for
-  // the records it best takes (two with AVX2, three with AVX-512). So:
+  // about the same for two, three or four attempts, whatever the block holds, the
+  // one-attempt epoch side by side less than that for the records it best takes (two
+  // with AVX2, three with AVX-512). So:
   // - without lanes, one attempt per group, as many threads as CPUs (at most six);
   // - with lanes and six CPUs or more, the same: nothing is left to share;
   // - with lanes and fewer CPUs, as many groups as CPUs, but at least enough for
