@@ -16,8 +16,10 @@
 //   (frinta, fcvtas): here Round (ties to even) and the ties moved away from zero.
 //
 // Only the lanes of a mask are computed: the others read entry 0 of the table (a zeroed
-// index: Highway 1.0.3 has no masked gather; entry 0 is a tail of 0 and a scale of 1,
-// which keeps a spare lane finite) and their results are unspecified. Lanes off glibc's
+// index; entry 0 is a tail of 0 and a scale of 1, which keeps a spare lane finite) and
+// their results are unspecified. The table is read by 128-bit loads of a lane's tail and
+// scale together, where the vectors have a length fixed at compile time, and by the
+// target's gathers where it is known only at run time (SVE). Lanes off glibc's
 // fast path (|x| < 2^-54, |x| >= 512, infinities and NaN) are recomputed by exp_scalaire.
 // exp(-x) folds the negation into the first fused operations: the real values rounded
 // are those of the negated lane, so the bits are those of exp(-x).
@@ -82,6 +84,25 @@ static HWY_NOINLINE hn::Vec<D> exp_voies_lentes(D d, hn::Vec<D> x, hn::Vec<D> y,
   return hn::Load(d, vy);
 }
 
+// Entry j of the table for each lane, j from ix (ix[v] = 2j for lane v, the index of
+// j's pair tail, scale in t.tab), without gathers: the pairs are 16 bytes apart, so one
+// 128-bit load takes a lane's tail and scale at once. a holds the pairs of the even
+// lanes and b those of the odd ones, block by block (block m: lane 2m of a, lane 2m + 1
+// of b); then each block of InterleaveLower(a, b) is the tails of lanes 2m and 2m + 1,
+// and of InterleaveUpper their scales: the gather's lanes, in order, with a load and a
+// shuffle where a gather issues a load per lane. This part builds a or b: the pairs of
+// lanes ix[0], ix[2], ... into the blocks of a vector of d.
+template <class D>
+static HWY_INLINE hn::Vec<D> paires_table(D d, const int64_t *tab, const int64_t *ix) {
+  if constexpr (hn::MaxLanes(d) == 2) {
+    return hn::LoadU(d, tab + ix[0]);
+  } else {
+    const hn::Half<D> dh;
+    return hn::Combine(d, paires_table(dh, tab, ix + hn::MaxLanes(d) / 2),
+                       paires_table(dh, tab, ix));
+  }
+}
+
 // The fast path alone: exp of each lane of x (of -x with OPPOSE) in the lanes of utiles
 // that are on it; the lanes off it are added to *lentes, their results unspecified until
 // exp_voies_lentes recomputes them. A caller of many exps can so test once for all.
@@ -118,9 +139,28 @@ static HWY_INLINE hn::Vec<D> exp_rapide(D d, hn::Vec<D> x, hn::Mask<D> utiles,
   const auto indice = hn::IfThenElseZero(hn::RebindMask(di, utiles),
                                          hn::ShiftLeft<1>(hn::And(ki, hn::Set(di, EXP_N - 1))));
   const int64_t *tab = reinterpret_cast<const int64_t *>(t.tab);
-  const V queue = hn::BitCast(d, hn::GatherIndex(di, tab, indice));
+  hn::Vec<decltype(di)> bits_queue, bits_echelle;
+#if HWY_HAVE_SCALABLE
+  // Vectors of a length known only at run time: the target's gathers.
+  bits_queue = hn::GatherIndex(di, tab, indice);
+  bits_echelle = hn::GatherIndex(di, tab + 1, indice);
+#else
+  if constexpr (hn::MaxLanes(d) == 1) {
+    const int64_t i = hn::GetLane(indice);
+    bits_queue = hn::Set(di, tab[i]);
+    bits_echelle = hn::Set(di, tab[i + 1]);
+  } else {
+    HWY_ALIGN int64_t ix[hn::MaxLanes(d)];
+    hn::Store(indice, di, ix);
+    const auto a = paires_table(di, tab, ix);
+    const auto b = paires_table(di, tab, ix + 1);
+    bits_queue = hn::InterleaveLower(di, a, b);
+    bits_echelle = hn::InterleaveUpper(di, a, b);
+  }
+#endif
+  const V queue = hn::BitCast(d, bits_queue);
   const auto haut = hn::ShiftLeft<52 - EXP_BITS_TABLE>(ki);
-  const V echelle = hn::BitCast(d, hn::Add(hn::GatherIndex(di, tab + 1, indice), haut));
+  const V echelle = hn::BitCast(d, hn::Add(bits_echelle, haut));
 
   // exp(x) = scale + scale (tail + exp(r) - 1).
   const V r2 = hn::Mul(r, r);
