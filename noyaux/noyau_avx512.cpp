@@ -6,7 +6,8 @@
 // 0.0 up, only several such sums advance side by side. Multiplies and adds stay apart
 // (no FMA outside exp); every sigmoid takes the lanes' exp (exp/exp_voies-inl.h) of
 // Highway's AVX-512 target, the static target of this file's flags: the hidden ones on
-// eight lanes, the output's on one.
+// eight lanes (with several records side by side, units 9 and 10 of hidden layer 1 of
+// all of them in one vector), the output's on one.
 //
 // Spare lanes hold weights 0.0 and activations 0.0: they never reach a lane in use,
 // and the exp keeps them off its slow path (its mask is the lanes in use).
@@ -67,37 +68,55 @@ struct alignas(64) Poids {
   __m512d delta2[2];
 };
 
-// 1 / (exp(-s) + 1) for the K records' two vectors of a layer, s[a][0] on all lanes,
-// s[a][1] on those of fin (0.0 in its others): the fast paths of their exps first, with
-// no branch between them, so that the compiler can interleave the records' exps, then one
-// test for all the lanes off it, which the lanes' exp recomputes vector by vector.
-template <int K>
-TOUJOURS_EN_LIGNE void sigmoides8(const __m512d s[][2], __mmask8 fin, __m512d o[][2]) {
+// 1 / (exp(-s) + 1) in the lanes of m[v] of each of the N vectors s[v], 0.0 in the others:
+// the fast paths of their exps first, with no branch between them, so that the compiler
+// can interleave the records' exps, then one test for all the lanes off it, which the
+// lanes' exp recomputes vector by vector. Each lane's exp and division are its own: which
+// vector a unit sits in changes none of its bits.
+template <int N>
+TOUJOURS_EN_LIGNE void sigmoides8(const __m512d s[], const __mmask8 m[], __m512d o[]) {
   const hn::Full512<double> d;
   const __m512d un = _mm512_set1_pd(1.0);
-  hn::Mask512<double> lentes[K][2];
-  __m512d e[K][2];
-  for (int a = 0; a < K; a++)
-    for (int v = 0; v < 2; v++) {
-      lentes[a][v] = hn::MaskFromVec(hn::Zero(d));
-      e[a][v] = cosinus::HWY_NAMESPACE::exp_rapide<true>(
-                    d, hn::Vec512<double>{s[a][v]},
-                    hn::Mask512<double>{v == 0 ? __mmask8(0xff) : fin}, &lentes[a][v])
-                    .raw;
-    }
+  hn::Mask512<double> lentes[N];
+  __m512d e[N];
+  for (int v = 0; v < N; v++) {
+    lentes[v] = hn::MaskFromVec(hn::Zero(d));
+    e[v] = cosinus::HWY_NAMESPACE::exp_rapide<true>(d, hn::Vec512<double>{s[v]},
+                                                    hn::Mask512<double>{m[v]}, &lentes[v])
+               .raw;
+  }
   __mmask8 toutes = 0;
-  for (int a = 0; a < K; a++)
-    toutes |= lentes[a][0].raw | lentes[a][1].raw;
+  for (int v = 0; v < N; v++)
+    toutes |= lentes[v].raw;
   if (HWY_UNLIKELY(toutes != 0))
-    for (int a = 0; a < K; a++)
-      for (int v = 0; v < 2; v++)
-        if (lentes[a][v].raw != 0)
-          e[a][v] = cosinus::HWY_NAMESPACE::exp_voies_lentes<true>(
-                        d, hn::Vec512<double>{s[a][v]}, hn::Vec512<double>{e[a][v]}, lentes[a][v])
-                        .raw;
-  for (int a = 0; a < K; a++)
-    for (int v = 0; v < 2; v++)
-      o[a][v] = _mm512_maskz_div_pd(v == 0 ? __mmask8(0xff) : fin, un, _mm512_add_pd(e[a][v], un));
+    for (int v = 0; v < N; v++)
+      if (lentes[v].raw != 0)
+        e[v] = cosinus::HWY_NAMESPACE::exp_voies_lentes<true>(d, hn::Vec512<double>{s[v]},
+                                                              hn::Vec512<double>{e[v]}, lentes[v])
+                   .raw;
+  for (int v = 0; v < N; v++)
+    o[v] = _mm512_maskz_div_pd(m[v], un, _mm512_add_pd(e[v], un));
+}
+
+// The K records' sums of units 9 and 10 of hidden layer 1 (lanes 0 and 1 of each second
+// vector) in one vector, record a's in lanes 2a and 2a + 1, and back: one exp and one
+// division for all of them rather than one each for two lanes.
+template <int K> TOUJOURS_EN_LIGNE __m512d serrer_fin1(const __m512d s[][2]) {
+  static_assert(2 * K <= L, "units 9 and 10 of every record fit in one vector");
+  __m512d paquet = s[0][1];
+  for (int a = 1; a < K; a++) {
+    const __m512i vers =
+        _mm512_sub_epi64(_mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7), _mm512_set1_epi64(2 * a));
+    paquet = _mm512_mask_permutexvar_pd(paquet, __mmask8(UTILES1_FIN << (2 * a)), vers, s[a][1]);
+  }
+  return paquet;
+}
+
+// Record a's lanes 2a and 2a + 1 of paquet into lanes 0 and 1, the others 0.0.
+TOUJOURS_EN_LIGNE __m512d desserrer_fin1(__m512d paquet, int a) {
+  const __m512i depuis =
+      _mm512_add_epi64(_mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7), _mm512_set1_epi64(2 * a));
+  return _mm512_maskz_permutexvar_pd(UTILES1_FIN, depuis, paquet);
 }
 
 // 1 / (exp(-s) + 1) for one double, through the one-lane form of the same exp.
@@ -158,7 +177,22 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Re
     s1[a][0] = _mm512_add_pd(_mm512_mul_pd(p[a].M[0], v_x), zero);
     s1[a][1] = _mm512_add_pd(_mm512_mul_pd(p[a].M[1], v_x), zero);
   }
-  sigmoides8<K>(s1, UTILES1_FIN, o1);
+  {
+    // Units 1 to 8 of each record, then units 9 and 10 of all of them in one vector.
+    __m512d e[K + 1], f[K + 1];
+    __mmask8 m[K + 1];
+    for (int a = 0; a < K; a++) {
+      e[a] = s1[a][0];
+      m[a] = 0xff;
+    }
+    e[K] = serrer_fin1<K>(s1);
+    m[K] = __mmask8((1u << (2 * K)) - 1);
+    sigmoides8<K + 1>(e, m, f);
+    for (int a = 0; a < K; a++) {
+      o1[a][0] = f[a];
+      o1[a][1] = desserrer_fin1(f[K], a);
+    }
+  }
   for (int a = 0; a < K; a++) {
     _mm512_store_pd(sortie1[a], o1[a][0]);
     _mm512_store_pd(sortie1[a] + L, o1[a][1]);
@@ -190,7 +224,14 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Re
     }
   }
   __m512d o2[K][2];
-  sigmoides8<K>(s2, UTILES2_FIN, o2);
+  {
+    __mmask8 m[K][2];
+    for (int a = 0; a < K; a++) {
+      m[a][0] = 0xff;
+      m[a][1] = UTILES2_FIN;
+    }
+    sigmoides8<2 * K>(&s2[0][0], &m[0][0], &o2[0][0]);
+  }
   for (int a = 0; a < K; a++) {
     if (DERNIER) {
       ranger(r[a]->somme2, s2[a][0], s2[a][1], UTILES2_FIN);
