@@ -6,7 +6,8 @@
 // several such sums advance side by side. Multiplies and adds stay separate (no
 // FMA); every sigmoid takes the lanes' exp (exp/exp_voies-inl.h) of Highway's AVX2
 // target, the static target of this file's flags, the output's in one lane of its own
-// vector.
+// vector. Two records side by side share the vector of their units 9 and 10 of hidden
+// layer 1 and that of their outputs.
 //
 // The weights between the hidden layers are kept twice for the epoch: by rows of
 // hidden-1 units (lanes over j) for the forward sums, and by rows of hidden-2 units
@@ -76,39 +77,73 @@ TOUJOURS_EN_LIGNE __m256d sigmoide4(__m256d s) {
   return _mm256_div_pd(un, _mm256_add_pd(e, un));
 }
 
-// sigmoide4 of the K records' V vectors of a layer, the last on its first fin lanes (the
-// others unspecified). The exp computes only those lanes: a spare lane, whose sum is 0.0,
-// never sends it off its fast path (exp(-0.0) is not on it). The fast paths of their exps first,
-// with no branch between them, so that the compiler can interleave the records' exps, then one test
-// for all the lanes off it, which the lanes' exp recomputes vector by vector.
-template <int K, int V>
-TOUJOURS_EN_LIGNE void sigmoides4(const __m256d s[][V], int fin, __m256d o[][V]) {
+// sigmoide4 of the N vectors s[v], each on its first nb[v] lanes (the others
+// unspecified). The exp computes only those lanes: a spare lane, whose sum is 0.0, never
+// sends it off its fast path (exp(-0.0) is not on it). The fast paths of their exps
+// first, with no branch between them, so that the compiler can interleave the records'
+// exps, then one test for all the lanes off it, which the lanes' exp recomputes vector by
+// vector. Each lane's exp and division are its own: which vector a unit sits in changes
+// none of its bits.
+template <int N>
+TOUJOURS_EN_LIGNE void sigmoides4_liste(const __m256d s[], const int nb[], __m256d o[]) {
   const hn::Full256<double> d;
   const __m256d un = _mm256_set1_pd(1.0);
-  hn::Mask256<double> lentes[K][V];
-  __m256d e[K][V];
-  for (int a = 0; a < K; a++)
-    for (int v = 0; v < V; v++) {
-      lentes[a][v] = hn::MaskFromVec(hn::Zero(d));
-      e[a][v] = cosinus::HWY_NAMESPACE::exp_rapide<true>(d, hn::Vec256<double>{s[a][v]},
-                                                         hn::FirstN(d, v == V - 1 ? fin : 4),
-                                                         &lentes[a][v])
-                    .raw;
-    }
+  hn::Mask256<double> lentes[N];
+  __m256d e[N];
+  for (int v = 0; v < N; v++) {
+    lentes[v] = hn::MaskFromVec(hn::Zero(d));
+    e[v] = cosinus::HWY_NAMESPACE::exp_rapide<true>(d, hn::Vec256<double>{s[v]},
+                                                    hn::FirstN(d, nb[v]), &lentes[v])
+               .raw;
+  }
   hn::Mask256<double> toutes = hn::MaskFromVec(hn::Zero(d));
-  for (int a = 0; a < K; a++)
-    for (int v = 0; v < V; v++)
-      toutes = hn::Or(toutes, lentes[a][v]);
+  for (int v = 0; v < N; v++)
+    toutes = hn::Or(toutes, lentes[v]);
   if (HWY_UNLIKELY(!hn::AllFalse(d, toutes)))
-    for (int a = 0; a < K; a++)
-      for (int v = 0; v < V; v++)
-        if (!hn::AllFalse(d, lentes[a][v]))
-          e[a][v] = cosinus::HWY_NAMESPACE::exp_voies_lentes<true>(
-                        d, hn::Vec256<double>{s[a][v]}, hn::Vec256<double>{e[a][v]}, lentes[a][v])
-                        .raw;
+    for (int v = 0; v < N; v++)
+      if (!hn::AllFalse(d, lentes[v]))
+        e[v] = cosinus::HWY_NAMESPACE::exp_voies_lentes<true>(d, hn::Vec256<double>{s[v]},
+                                                              hn::Vec256<double>{e[v]}, lentes[v])
+                   .raw;
+  for (int v = 0; v < N; v++)
+    o[v] = _mm256_div_pd(un, _mm256_add_pd(e[v], un));
+}
+
+// sigmoide4 of the K records' V vectors of a layer, the last on its first fin lanes.
+template <int K, int V>
+TOUJOURS_EN_LIGNE void sigmoides4(const __m256d s[][V], int fin, __m256d o[][V]) {
+  int nb[K][V];
   for (int a = 0; a < K; a++)
     for (int v = 0; v < V; v++)
-      o[a][v] = _mm256_div_pd(un, _mm256_add_pd(e[a][v], un));
+      nb[a][v] = v == V - 1 ? fin : 4;
+  sigmoides4_liste<K * V>(&s[0][0], &nb[0][0], &o[0][0]);
+}
+
+// The same for hidden layer 1, whose last vector holds units 9 and 10 in lanes 0 and 1:
+// for two records, those of both in one vector (the second record's in lanes 2 and 3),
+// one exp and one division for the four lanes rather than one each for two.
+template <int K, int V>
+TOUJOURS_EN_LIGNE void sigmoides4_couche1(const __m256d s[][V], int fin, __m256d o[][V]) {
+  if constexpr (K == 2 && NB_C1 - (V - 1) * 4 == 2) {
+    __m256d e[2 * V - 1], f[2 * V - 1];
+    int nb[2 * V - 1];
+    for (int a = 0; a < 2; a++)
+      for (int v = 0; v < V - 1; v++) {
+        e[a * (V - 1) + v] = s[a][v];
+        nb[a * (V - 1) + v] = 4;
+      }
+    e[2 * V - 2] = _mm256_permute2f128_pd(s[0][V - 1], s[1][V - 1], 0x20);
+    nb[2 * V - 2] = 4;
+    sigmoides4_liste<2 * V - 1>(e, nb, f);
+    for (int a = 0; a < 2; a++)
+      for (int v = 0; v < V - 1; v++)
+        o[a][v] = f[a * (V - 1) + v];
+    // Each record's two lanes back to lanes 0 and 1, the upper half 0.0.
+    o[0][V - 1] = _mm256_permute2f128_pd(f[2 * V - 2], f[2 * V - 2], 0x80);
+    o[1][V - 1] = _mm256_permute2f128_pd(f[2 * V - 2], f[2 * V - 2], 0x81);
+  } else {
+    sigmoides4<K, V>(s, fin, o);
+  }
 }
 
 // (1 - y) * y in each lane.
@@ -156,7 +191,7 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Tr
   for (int a = 0; a < K; a++)
     for (int v = 0; v < V1; v++)
       s1[a][v] = _mm256_add_pd(_mm256_mul_pd(p[a].M[v], v_x), zero);
-  sigmoides4<K, V1>(s1, FIN1, o1);
+  sigmoides4_couche1<K, V1>(s1, FIN1, o1);
   for (int a = 0; a < K; a++) {
     if (DERNIER)
       for (int v = 0; v < V1; v++) {
@@ -213,9 +248,18 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Tr
     }
   }
   // The output's sigmoid through the lanes' exp as well, in lane 0: no call, no spill.
+  // Two records' outputs share the vector: lanes 0 and 2 the first's, 1 and 3 the second's.
   double sortie3[K], erreur[K], derivee3[K], delta3[K];
+  if constexpr (K == 2) {
+    const __m128d deux = _mm_unpacklo_pd(_mm_set_sd(somme3[0]), _mm_set_sd(somme3[1]));
+    const __m128d o = _mm256_castpd256_pd128(sigmoide4(_mm256_set_m128d(deux, deux)));
+    sortie3[0] = _mm_cvtsd_f64(o);
+    sortie3[1] = _mm_cvtsd_f64(_mm_unpackhi_pd(o, o));
+  } else {
+    for (int a = 0; a < K; a++)
+      sortie3[a] = _mm256_cvtsd_f64(sigmoide4(_mm256_set1_pd(somme3[a])));
+  }
   for (int a = 0; a < K; a++) {
-    sortie3[a] = _mm256_cvtsd_f64(sigmoide4(_mm256_set1_pd(somme3[a])));
     erreur[a] = y - sortie3[a];
     erreurs[a] = 0.0 + erreur[a];
     derivee3[a] = (1.0 - sortie3[a]) * sortie3[a];
