@@ -28,8 +28,8 @@ struct SuiviEssai {
   bool converge = false;           // its last epoch reached the threshold (set before termine)
   double meilleure = BEST_DEPART;  // lowest mean of its epochs so far
   double moyennes[NB_EPOQUES + 1]; // moyennes[e]: mean of epoch e, e from 1
-  Reseau reseau;     // the attempt's working network (in AVX-512 lanes, only its rate)
-  Reseau instantane; // whole record after its first epoch of mean `meilleure` (in AVX-512
+  Reseau reseau;     // the attempt's working network (in attempt lanes, only its rate)
+  Reseau instantane; // whole record after its first epoch of mean `meilleure` (in attempt
                      // lanes, rebuilt once its training thread has run its last epoch)
 };
 
