@@ -25,7 +25,6 @@
 
 #include <hwy/highway.h>
 #include <immintrin.h>
-#include <math.h>
 
 static_assert(HWY_TARGET == HWY_AVX2, "compiled with the flags of Highway's AVX2 target");
 
@@ -433,64 +432,22 @@ void ranger_poids(Reseau *r, const Poids &p) {
     ranger_colonne1(r->Z[1], NB_C2, v, p.Z[v]);
 }
 
-// One epoch of the K records r[0..K-1], step by step side by side: what the epoch of
-// each alone does to it, its sum in sommes[a]. nb_exemples >= 1.
-template <int K>
-void epoques(Reseau *const r[], const double x[], const double y[], int nb_exemples,
-             double sommes[]) {
-  Poids p[K];
-  // The sums in locals: sommes may alias nothing the steps store, but the compiler
-  // cannot know it.
-  double eta[K], erreurs[K], somme[K];
-  for (int a = 0; a < K; a++) {
-    charger_poids(p[a], r[a]);
-    eta[a] = r[a]->eta;
-    somme[a] = 0.0;
-  }
-  if (nb_exemples == 1)
-    pas<K, true, false>(p, eta, x[1], y[1], r, erreurs);
-  else {
-    pas<K, false, false>(p, eta, x[1], y[1], r, erreurs);
-    for (int a = 0; a < K; a++)
-      somme[a] = somme[a] + fabs(erreurs[a]);
-    for (int s = 2; s < nb_exemples; s++) {
-      pas<K, false, true>(p, eta, x[s], y[s], r, erreurs);
-      for (int a = 0; a < K; a++)
-        somme[a] = somme[a] + fabs(erreurs[a]);
-    }
-    pas<K, true, true>(p, eta, x[nb_exemples], y[nb_exemples], r, erreurs);
-  }
-  for (int a = 0; a < K; a++) {
-    sommes[a] = somme[a] + fabs(erreurs[a]);
-    ranger_poids(r[a], p[a]);
-  }
-}
-
 } // namespace
+
+// The loop over the samples and the records side by side, on the steps above.
+#include "noyaux/epoques_cote-inl.h"
 
 double epoque_noyau_avx2(Reseau *r, const double x[], const double y[], int nb_exemples) {
   static_assert(NB_ENTREES == 1 && NB_SORTIES == 1, "the kernel has one input and one output");
   static_assert(NB_C1 <= L1 && NB_C1 > L1 - 4 && NB_C2 <= L2 && NB_C2 > L2 - 4,
                 "the lanes fit the layers");
-  double somme = 0.0;
-  if (nb_exemples >= 1)
-    epoques<1>(&r, x, y, nb_exemples, &somme);
-  return somme;
+  return epoque_seule(r, x, y, nb_exemples);
 }
 
+// Two records at a time, then those left.
 void epoques_noyau_avx2(Reseau *const r[], int k, const double x[], const double y[],
                         int nb_exemples, double sommes[]) {
-  if (nb_exemples < 1) {
-    for (int a = 0; a < k; a++)
-      sommes[a] = 0.0;
-    return;
-  }
-  // Two records at a time, then the one left.
-  int a = 0;
-  for (; k - a >= 2; a += 2)
-    epoques<2>(r + a, x, y, nb_exemples, sommes + a);
-  if (k - a == 1)
-    epoques<1>(r + a, x, y, nb_exemples, sommes + a);
+  epoques_par_groupes<2>(r, k, x, y, nb_exemples, sommes);
 }
 
 void sigmoides_noyau_avx2(Reseau *r) {
