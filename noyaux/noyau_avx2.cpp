@@ -16,6 +16,8 @@
 // It stays in intrinsics, in a file of its own: its units sit in lanes of exactly four
 // (the transposed copy of W, the lane broadcasts, the masks of the spare lanes), a layout
 // of one width that Highway's width-agnostic code would not make shorter or faster.
+// The record's rows go into lanes and back, and the trace of the last step into the
+// record, by whole and partial vector loads and stores, none past a layer's last unit.
 //
 // Compiled for AVX2 and FMA: nothing here but the routines of noyaux/noyau_versions.h
 // has external linkage (Highway's operations are static inline), so nothing here can
@@ -391,18 +393,6 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Re
   }
 }
 
-// Lanes 0 to nb - 1 of a vector row, into elements 1 to nb of a record row.
-void vers_record(double *ligne, const double *lanes, int nb) {
-  for (int n = 1; n <= nb; n++)
-    ligne[n] = lanes[n - 1];
-}
-
-// Unit n of a record row into lane n - 1; spare lanes 0.0.
-void vers_lanes(double *lanes, int nb_lanes, const double *ligne, int nb) {
-  for (int n = 0; n < nb_lanes; n++)
-    lanes[n] = n < nb ? ligne[n + 1] : 0.0;
-}
-
 // The weights into lanes. WT, W's rows of hidden-2 units, is the transpose of the
 // 4 x 4 blocks of the rows W[i] just loaded (the rows past unit 10 0.0, and so the
 // spare lanes of WT; the spare lane of W's last vector gives a row that no unit uses).
@@ -451,14 +441,12 @@ void epoques_noyau_avx2(Reseau *const r[], int k, const double x[], const double
 }
 
 void sigmoides_noyau_avx2(Reseau *r) {
-  alignas(32) double lanes[L2];
-  vers_lanes(lanes, L1, r->somme1, NB_C1);
+  __m256d s1[V1], s2[V2];
+  charger<V1>(s1, r->somme1, NB_C1);
   for (int v = 0; v < V1; v++)
-    _mm256_store_pd(lanes + 4 * v, sigmoide4(_mm256_load_pd(lanes + 4 * v)));
-  vers_record(r->sortie1, lanes, NB_C1);
-  vers_lanes(lanes, L2, r->somme2, NB_C2);
+    ranger(r->sortie1, NB_C1, v, sigmoide4(s1[v]));
+  charger<V2>(s2, r->somme2, NB_C2);
   for (int v = 0; v < V2; v++)
-    _mm256_store_pd(lanes + 4 * v, sigmoide4(_mm256_load_pd(lanes + 4 * v)));
-  vers_record(r->sortie2, lanes, NB_C2);
+    ranger(r->sortie2, NB_C2, v, sigmoide4(s2[v]));
   r->sortie3[1] = _mm256_cvtsd_f64(sigmoide4(_mm256_set1_pd(r->somme3[1])));
 }

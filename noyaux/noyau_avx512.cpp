@@ -23,7 +23,7 @@
 // (two vectors a layer, the transposed copy of W, units 9 and 10 in interleaved pairs),
 // a layout of one width that Highway's width-agnostic code would not make shorter or
 // faster. The trace of the last step goes straight into the record, lanes to elements
-// by unaligned, masked or scattered stores.
+// by unaligned and masked stores.
 //
 // Compiled for AVX-512: nothing here but epoque_noyau_avx512 has external linkage
 // (Highway's operations are static inline).
