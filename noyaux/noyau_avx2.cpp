@@ -17,6 +17,8 @@
 // It stays in intrinsics, in a file of its own: its units sit in lanes of exactly four
 // (the transposed copy of W, the lane broadcasts, the masks of the spare lanes), a layout
 // of one width that Highway's width-agnostic code would not make shorter or faster.
+// The record's rows go into lanes and back, and the trace of the last step into the
+// record, by whole and partial vector loads and stores, none past a layer's last unit.
 //
 // Compiled for AVX2 and FMA: nothing here but the routines of noyaux/noyau_versions.h
 // has external linkage (Highway's operations are static inline), so nothing here can
@@ -26,7 +28,6 @@
 
 #include <hwy/highway.h>
 #include <immintrin.h>
-#include <math.h>
 
 static_assert(HWY_TARGET == HWY_AVX2, "compiled with the flags of Highway's AVX2 target");
 
@@ -50,16 +51,6 @@ struct alignas(32) Poids {
   // delta_W[i][j] = (facteur1 lane i - 1) * (delta2 lane j - 1), facteur1 = eta * sortie1.
   __m256d facteur1[V1];
   __m256d delta2[V2];
-};
-
-// The trace of the last step, lane by lane, before it goes into the record.
-struct alignas(32) Trace {
-  double somme1[L1], sortie1[L1], derivee1[L1], somme_retour1[L1], delta1[L1], delta_M[L1];
-  double somme2[L2], sortie2[L2], derivee2[L2], somme_retour2[L2], delta2[L2];
-  double retour3[L2], delta_Z[L2];
-  double retour2[NB_C2][L1];
-  double delta_W[NB_C1][L2];
-  double somme3, sortie3, erreur, erreur_totale, derivee3, delta3;
 };
 
 // Lanes 0 to nb - 1 all ones, the others zero: the lanes of a vector that hold a unit.
@@ -165,17 +156,99 @@ TOUJOURS_EN_LIGNE __m256d diffuse(__m256d v, int n) {
   }
 }
 
+// Vector v of a layer of nb units (units 4v + 1 to 4v + 4, those up to nb) into
+// elements 4v + 1 on of a record row (element 0 unused): a whole vector, or its first
+// one, two or three lanes by a 64- and a 128-bit store, no element past unit nb written.
+TOUJOURS_EN_LIGNE void ranger(double *ligne, int nb, int v, __m256d val) {
+  double *p = ligne + 1 + 4 * v;
+  const int reste = nb - 4 * v;
+  const __m128d bas = _mm256_castpd256_pd128(val);
+  if (reste >= 4)
+    _mm256_storeu_pd(p, val);
+  else if (reste == 1)
+    _mm_store_sd(p, bas);
+  else {
+    _mm_storeu_pd(p, bas);
+    if (reste == 3)
+      _mm_store_sd(p + 2, _mm256_extractf128_pd(val, 1));
+  }
+}
+
+// p[0..nb - 1] in lanes 0 to nb - 1, the others 0.0 (nb <= 0: all 0.0); nothing past
+// p[nb - 1] read.
+TOUJOURS_EN_LIGNE __m256d charger_partiel(const double *p, int nb) {
+  if (nb >= 4)
+    return _mm256_loadu_pd(p);
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d bas = nb >= 2 ? _mm_loadu_pd(p) : nb == 1 ? _mm_load_sd(p) : zero;
+  const __m128d haut = nb == 3 ? _mm_load_sd(p + 2) : zero;
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(bas), haut, 1);
+}
+
+// The reverse for the V vectors of a layer of nb units: elements 1 to nb of a record
+// row into lanes 0 to nb - 1, the spare lanes 0.0; no element past unit nb read.
+template <int V> TOUJOURS_EN_LIGNE void charger(__m256d v[V], const double *ligne, int nb) {
+  for (int n = 0; n < V; n++)
+    v[n] = charger_partiel(ligne + 1 + 4 * n, nb - 4 * n);
+}
+
+// Column 1 of the rows of a matrix with two elements a row (Z, delta_Z), from row 1:
+// unit j of the layer of nb units (vector (j - 1) / 4) to ligne1[2 (j - 1) + 1], one
+// 64-bit store each, element 0 of each row untouched.
+TOUJOURS_EN_LIGNE void ranger_colonne1(double *ligne1, int nb, int v, __m256d val) {
+  double *p = ligne1 + 8 * v + 1;
+  const __m128d bas = _mm256_castpd256_pd128(val);
+  const __m128d haut = _mm256_extractf128_pd(val, 1);
+  const int reste = nb - 4 * v;
+  _mm_store_sd(p, bas);
+  if (reste >= 2)
+    _mm_storeh_pd(p + 2, bas);
+  if (reste >= 3)
+    _mm_store_sd(p + 4, haut);
+  if (reste >= 4)
+    _mm_storeh_pd(p + 6, haut);
+}
+
+// The reverse for the V vectors of a layer of nb units: each vector from the eight
+// elements of its four rows, two loads whose odd elements (column 1) an unpack and a
+// permute put in order; rows past unit nb are not read, their lanes 0.0.
+template <int V>
+TOUJOURS_EN_LIGNE void charger_colonne1(__m256d v[V], const double *ligne1, int nb) {
+  for (int n = 0; n < V; n++) {
+    const double *p = ligne1 + 8 * n;
+    const int reste = nb - 4 * n;
+    const __m256d a = charger_partiel(p, reste >= 2 ? 4 : 2 * reste);         // rows 4n + 1, 4n + 2
+    const __m256d b = charger_partiel(p + 4, reste >= 4 ? 4 : 2 * reste - 4); // rows 4n + 3, 4n + 4
+    // unpackhi: rows 4n + 1, 4n + 3, 4n + 2, 4n + 4; the permute puts 2 before 3.
+    v[n] = _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xd8);
+  }
+}
+
+// The 4 x 4 block of rows l[0..3] transposed: lane i of t[j] = lane j of l[i], values
+// only moved: each pair of rows interleaves its elements into a vector of columns 0, 2
+// and one of columns 1, 3, then the two pairs join the halves of one column.
+TOUJOURS_EN_LIGNE void transposer4(const __m256d l[4], __m256d t[4]) {
+  const __m256d pairs01 = _mm256_unpacklo_pd(l[0], l[1]);
+  const __m256d impairs01 = _mm256_unpackhi_pd(l[0], l[1]);
+  const __m256d pairs23 = _mm256_unpacklo_pd(l[2], l[3]);
+  const __m256d impairs23 = _mm256_unpackhi_pd(l[2], l[3]);
+  t[0] = _mm256_permute2f128_pd(pairs01, pairs23, 0x20);
+  t[1] = _mm256_permute2f128_pd(impairs01, impairs23, 0x20);
+  t[2] = _mm256_permute2f128_pd(pairs01, pairs23, 0x31);
+  t[3] = _mm256_permute2f128_pd(impairs01, impairs23, 0x31);
+}
+
 // One online step on input x, target y of K records side by side, record a on the
 // weights p[a] with rate eta[a]: each block of the step is issued for record 0, then
 // record 1, ..., so that the core overlaps their chains, and each record's operations
-// keep their own order, those of the step of one record alone. Keeps the trace of
-// record a in t[a] when DERNIER; erreur_totale of record a in erreurs[a].
+// keep their own order, those of the step of one record alone. Writes the trace fields
+// of r[a] when DERNIER; erreur_totale of record a in erreurs[a].
 // With ATTENTE, the previous step's change of both copies of W is still to be added.
 // Every step but the last (DERNIER) leaves its own change to the next: it is off the
 // chain from one step to the next, and the processor overlaps it best right where
 // the row is read.
 template <int K, bool DERNIER, bool ATTENTE>
-TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Trace t[],
+TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Reseau *const r[],
                            double erreurs[]) {
   const __m256d zero = _mm256_setzero_pd();
   // A spare lane's activation is forced to 0.0, so that its slope, delta and every
@@ -195,8 +268,8 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Tr
   for (int a = 0; a < K; a++) {
     if (DERNIER)
       for (int v = 0; v < V1; v++) {
-        _mm256_store_pd(t[a].somme1 + 4 * v, s1[a][v]);
-        _mm256_store_pd(t[a].sortie1 + 4 * v, o1[a][v]);
+        ranger(r[a]->somme1, NB_C1, v, s1[a][v]);
+        ranger(r[a]->sortie1, NB_C1, v, o1[a][v]);
       }
     o1[a][V1 - 1] = _mm256_and_pd(o1[a][V1 - 1], reel1);
   }
@@ -226,8 +299,8 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Tr
   for (int a = 0; a < K; a++) {
     if (DERNIER)
       for (int v = 0; v < V2; v++) {
-        _mm256_store_pd(t[a].somme2 + 4 * v, s2[a][v]);
-        _mm256_store_pd(t[a].sortie2 + 4 * v, o2[a][v]);
+        ranger(r[a]->somme2, NB_C2, v, s2[a][v]);
+        ranger(r[a]->sortie2, NB_C2, v, o2[a][v]);
       }
     o2[a][V2 - 1] = _mm256_and_pd(o2[a][V2 - 1], reel2);
   }
@@ -280,11 +353,11 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Tr
       const __m256d d2 = _mm256_mul_pd(derivee2, somme_retour2);
       delta2[a][v] = d2;
       if (DERNIER) {
-        _mm256_store_pd(t[a].retour3 + 4 * v, retour3);
-        _mm256_store_pd(t[a].delta_Z + 4 * v, delta_Z);
-        _mm256_store_pd(t[a].derivee2 + 4 * v, derivee2);
-        _mm256_store_pd(t[a].somme_retour2 + 4 * v, somme_retour2);
-        _mm256_store_pd(t[a].delta2 + 4 * v, d2);
+        ranger(r[a]->retour3[1], NB_C2, v, retour3);
+        ranger_colonne1(r[a]->delta_Z[1], NB_C2, v, delta_Z);
+        ranger(r[a]->derivee2, NB_C2, v, derivee2);
+        ranger(r[a]->somme_retour2, NB_C2, v, somme_retour2);
+        ranger(r[a]->delta2, NB_C2, v, d2);
       }
     }
   }
@@ -306,7 +379,7 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Tr
         const __m256d retour2 = _mm256_mul_pd(q.WT[j][v], d2);
         somme_retour1[a][v] = _mm256_add_pd(somme_retour1[a][v], retour2);
         if (DERNIER)
-          _mm256_store_pd(t[a].retour2[j] + 4 * v, retour2);
+          ranger(r[a]->retour2[j + 1], NB_C1, v, retour2);
       }
     }
   }
@@ -321,10 +394,10 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Tr
       const __m256d delta_M = _mm256_mul_pd(facteur_entree, delta1);
       q.M[v] = _mm256_add_pd(q.M[v], delta_M);
       if (DERNIER) {
-        _mm256_store_pd(t[a].derivee1 + 4 * v, derivee1);
-        _mm256_store_pd(t[a].somme_retour1 + 4 * v, somme_retour1[a][v]);
-        _mm256_store_pd(t[a].delta1 + 4 * v, delta1);
-        _mm256_store_pd(t[a].delta_M + 4 * v, delta_M);
+        ranger(r[a]->derivee1, NB_C1, v, derivee1);
+        ranger(r[a]->somme_retour1, NB_C1, v, somme_retour1[a][v]);
+        ranger(r[a]->delta1, NB_C1, v, delta1);
+        ranger(r[a]->delta_M[1], NB_C1, v, delta_M);
       }
     }
 
@@ -343,15 +416,18 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Tr
         for (int v = 0; v < V2; v++) {
           const __m256d delta_W = _mm256_mul_pd(f, delta2[a][v]);
           q.W[i][v] = _mm256_add_pd(q.W[i][v], delta_W);
-          _mm256_store_pd(t[a].delta_W[i] + 4 * v, delta_W);
+          ranger(r[a]->delta_W[i + 1], NB_C2, v, delta_W);
         }
       }
-      t[a].somme3 = somme3[a];
-      t[a].sortie3 = sortie3[a];
-      t[a].erreur = erreur[a];
-      t[a].erreur_totale = erreurs[a];
-      t[a].derivee3 = derivee3[a];
-      t[a].delta3 = delta3[a];
+      Reseau *t = r[a];
+      t->entree[1] = x;
+      t->cible[1] = y;
+      t->somme3[1] = somme3[a];
+      t->sortie3[1] = sortie3[a];
+      t->erreur[1] = erreur[a];
+      t->erreur_totale = erreurs[a];
+      t->derivee3[1] = derivee3[a];
+      t->delta3[1] = delta3[a];
     } else {
       for (int v = 0; v < V1; v++)
         q.facteur1[v] = facteur1[v];
@@ -361,156 +437,60 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Tr
   }
 }
 
-// Lanes 0 to nb - 1 of a vector row, into elements 1 to nb of a record row.
-void vers_record(double *ligne, const double *lanes, int nb) {
-  for (int n = 1; n <= nb; n++)
-    ligne[n] = lanes[n - 1];
-}
-
-void ecrire_trace(Reseau *r, const Trace &t) {
-  vers_record(r->somme1, t.somme1, NB_C1);
-  vers_record(r->sortie1, t.sortie1, NB_C1);
-  vers_record(r->somme2, t.somme2, NB_C2);
-  vers_record(r->sortie2, t.sortie2, NB_C2);
-  r->somme3[1] = t.somme3;
-  r->sortie3[1] = t.sortie3;
-  r->erreur[1] = t.erreur;
-  r->derivee3[1] = t.derivee3;
-  r->delta3[1] = t.delta3;
-  r->erreur_totale = t.erreur_totale;
-  vers_record(r->retour3[1], t.retour3, NB_C2);
-  for (int j = 1; j <= NB_C2; j++)
-    vers_record(r->retour2[j], t.retour2[j - 1], NB_C1);
-  for (int j = 1; j <= NB_C2; j++)
-    r->delta_Z[j][1] = t.delta_Z[j - 1];
-  for (int i = 1; i <= NB_C1; i++)
-    vers_record(r->delta_W[i], t.delta_W[i - 1], NB_C2);
-  vers_record(r->delta_M[1], t.delta_M, NB_C1);
-  vers_record(r->derivee2, t.derivee2, NB_C2);
-  vers_record(r->somme_retour2, t.somme_retour2, NB_C2);
-  vers_record(r->delta2, t.delta2, NB_C2);
-  vers_record(r->derivee1, t.derivee1, NB_C1);
-  vers_record(r->somme_retour1, t.somme_retour1, NB_C1);
-  vers_record(r->delta1, t.delta1, NB_C1);
-}
-
-// Unit n of a record row into lane n - 1; spare lanes 0.0.
-void vers_lanes(double *lanes, int nb_lanes, const double *ligne, int nb) {
-  for (int n = 0; n < nb_lanes; n++)
-    lanes[n] = n < nb ? ligne[n + 1] : 0.0;
-}
-
+// The weights into lanes. WT, W's rows of hidden-2 units, is the transpose of the
+// 4 x 4 blocks of the rows W[i] just loaded (the rows past unit 10 0.0, and so the
+// spare lanes of WT; the spare lane of W's last vector gives a row that no unit uses).
 void charger_poids(Poids &p, const Reseau *r) {
-  alignas(32) double lanes[L2];
-  vers_lanes(lanes, L1, r->M[1], NB_C1);
-  for (int v = 0; v < V1; v++)
-    p.M[v] = _mm256_load_pd(lanes + 4 * v);
-  for (int i = 1; i <= NB_C1; i++) {
-    vers_lanes(lanes, L2, r->W[i], NB_C2);
-    for (int v = 0; v < V2; v++)
-      p.W[i - 1][v] = _mm256_load_pd(lanes + 4 * v);
-  }
-  for (int j = 1; j <= NB_C2; j++) {
-    for (int n = 0; n < L1; n++)
-      lanes[n] = n < NB_C1 ? r->W[n + 1][j] : 0.0;
-    for (int v = 0; v < V1; v++)
-      p.WT[j - 1][v] = _mm256_load_pd(lanes + 4 * v);
-  }
-  for (int n = 0; n < L2; n++)
-    lanes[n] = n < NB_C2 ? r->Z[n + 1][1] : 0.0;
-  for (int v = 0; v < V2; v++)
-    p.Z[v] = _mm256_load_pd(lanes + 4 * v);
+  charger<V1>(p.M, r->M[1], NB_C1);
+  for (int i = 1; i <= NB_C1; i++)
+    charger<V2>(p.W[i - 1], r->W[i], NB_C2);
+  for (int u = 0; u < V1; u++)
+    for (int v = 0; v < V2; v++) {
+      __m256d lignes[4], colonnes[4];
+      for (int n = 0; n < 4; n++)
+        lignes[n] = 4 * u + n < NB_C1 ? p.W[4 * u + n][v] : _mm256_setzero_pd();
+      transposer4(lignes, colonnes);
+      for (int n = 0; n < 4 && 4 * v + n < NB_C2; n++)
+        p.WT[4 * v + n][u] = colonnes[n];
+    }
+  charger_colonne1<V2>(p.Z, r->Z[1], NB_C2);
 }
 
 void ranger_poids(Reseau *r, const Poids &p) {
-  alignas(32) double lanes[L2];
   for (int v = 0; v < V1; v++)
-    _mm256_store_pd(lanes + 4 * v, p.M[v]);
-  vers_record(r->M[1], lanes, NB_C1);
-  for (int i = 1; i <= NB_C1; i++) {
+    ranger(r->M[1], NB_C1, v, p.M[v]);
+  for (int i = 1; i <= NB_C1; i++)
     for (int v = 0; v < V2; v++)
-      _mm256_store_pd(lanes + 4 * v, p.W[i - 1][v]);
-    vers_record(r->W[i], lanes, NB_C2);
-  }
+      ranger(r->W[i], NB_C2, v, p.W[i - 1][v]);
   for (int v = 0; v < V2; v++)
-    _mm256_store_pd(lanes + 4 * v, p.Z[v]);
-  for (int j = 1; j <= NB_C2; j++)
-    r->Z[j][1] = lanes[j - 1];
-}
-
-// One epoch of the K records r[0..K-1], step by step side by side: what the epoch of
-// each alone does to it, its sum in sommes[a]. nb_exemples >= 1.
-template <int K>
-void epoques(Reseau *const r[], const double x[], const double y[], int nb_exemples,
-             double sommes[]) {
-  Poids p[K];
-  Trace t[K];
-  // The sums in locals: sommes may alias nothing the steps store, but the compiler
-  // cannot know it.
-  double eta[K], erreurs[K], somme[K];
-  for (int a = 0; a < K; a++) {
-    charger_poids(p[a], r[a]);
-    eta[a] = r[a]->eta;
-    somme[a] = 0.0;
-  }
-  if (nb_exemples == 1)
-    pas<K, true, false>(p, eta, x[1], y[1], t, erreurs);
-  else {
-    pas<K, false, false>(p, eta, x[1], y[1], t, erreurs);
-    for (int a = 0; a < K; a++)
-      somme[a] = somme[a] + fabs(erreurs[a]);
-    for (int s = 2; s < nb_exemples; s++) {
-      pas<K, false, true>(p, eta, x[s], y[s], t, erreurs);
-      for (int a = 0; a < K; a++)
-        somme[a] = somme[a] + fabs(erreurs[a]);
-    }
-    pas<K, true, true>(p, eta, x[nb_exemples], y[nb_exemples], t, erreurs);
-  }
-  for (int a = 0; a < K; a++) {
-    sommes[a] = somme[a] + fabs(erreurs[a]);
-    ranger_poids(r[a], p[a]);
-    ecrire_trace(r[a], t[a]);
-    r[a]->entree[1] = x[nb_exemples];
-    r[a]->cible[1] = y[nb_exemples];
-  }
+    ranger_colonne1(r->Z[1], NB_C2, v, p.Z[v]);
 }
 
 } // namespace
+
+// The loop over the samples and the records side by side, on the steps above.
+#include "noyaux/epoques_cote-inl.h"
 
 double epoque_noyau_avx2(Reseau *r, const double x[], const double y[], int nb_exemples) {
   static_assert(NB_ENTREES == 1 && NB_SORTIES == 1, "the kernel has one input and one output");
   static_assert(NB_C1 <= L1 && NB_C1 > L1 - 4 && NB_C2 <= L2 && NB_C2 > L2 - 4,
                 "the lanes fit the layers");
-  double somme = 0.0;
-  if (nb_exemples >= 1)
-    epoques<1>(&r, x, y, nb_exemples, &somme);
-  return somme;
+  return epoque_seule(r, x, y, nb_exemples);
 }
 
+// Two records at a time, then those left.
 void epoques_noyau_avx2(Reseau *const r[], int k, const double x[], const double y[],
                         int nb_exemples, double sommes[]) {
-  if (nb_exemples < 1) {
-    for (int a = 0; a < k; a++)
-      sommes[a] = 0.0;
-    return;
-  }
-  // Two records at a time, then the one left.
-  int a = 0;
-  for (; k - a >= 2; a += 2)
-    epoques<2>(r + a, x, y, nb_exemples, sommes + a);
-  if (k - a == 1)
-    epoques<1>(r + a, x, y, nb_exemples, sommes + a);
+  epoques_par_groupes<2>(r, k, x, y, nb_exemples, sommes);
 }
 
 void sigmoides_noyau_avx2(Reseau *r) {
-  alignas(32) double lanes[L2];
-  vers_lanes(lanes, L1, r->somme1, NB_C1);
+  __m256d s1[V1], s2[V2];
+  charger<V1>(s1, r->somme1, NB_C1);
   for (int v = 0; v < V1; v++)
-    _mm256_store_pd(lanes + 4 * v, sigmoide4(_mm256_load_pd(lanes + 4 * v)));
-  vers_record(r->sortie1, lanes, NB_C1);
-  vers_lanes(lanes, L2, r->somme2, NB_C2);
+    ranger(r->sortie1, NB_C1, v, sigmoide4(s1[v]));
+  charger<V2>(s2, r->somme2, NB_C2);
   for (int v = 0; v < V2; v++)
-    _mm256_store_pd(lanes + 4 * v, sigmoide4(_mm256_load_pd(lanes + 4 * v)));
-  vers_record(r->sortie2, lanes, NB_C2);
+    ranger(r->sortie2, NB_C2, v, sigmoide4(s2[v]));
   r->sortie3[1] = _mm256_cvtsd_f64(sigmoide4(_mm256_set1_pd(r->somme3[1])));
 }

@@ -24,7 +24,7 @@
 // (two vectors a layer, the transposed copy of W, units 9 and 10 in interleaved pairs),
 // a layout of one width that Highway's width-agnostic code would not make shorter or
 // faster. The trace of the last step goes straight into the record, lanes to elements
-// by unaligned, masked or scattered stores.
+// by unaligned and masked stores.
 //
 // Compiled for AVX-512: nothing here but epoque_noyau_avx512 has external linkage
 // (Highway's operations are static inline).
@@ -41,7 +41,6 @@
 
 #include <hwy/highway.h>
 #include <immintrin.h>
-#include <math.h>
 #include <stdint.h>
 
 static_assert(HWY_TARGET == HWY_AVX3, "compiled with the AVX-512 flags: Highway's AVX-512 target");
@@ -145,17 +144,52 @@ TOUJOURS_EN_LIGNE void ranger(double *ligne, __m512d a, __m512d b, __mmask8 fin)
   _mm512_mask_storeu_pd(ligne + 1 + L, fin, b);
 }
 
-// Lane n of v to base[n * pas] for the lanes of utiles.
-TOUJOURS_EN_LIGNE void disperser(double *base, int pas, __m512d v, __mmask8 utiles) {
-  const __m512i n = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
-  _mm512_mask_i64scatter_pd(base, utiles, _mm512_mullo_epi64(n, _mm512_set1_epi64(pas)), v, 8);
+// The mask of the odd elements 2n + 1 of eight that hold lanes n = 0 to 3 of quatre.
+constexpr __mmask8 impairs(unsigned quatre) {
+  return __mmask8(((quatre & 1) << 1) | ((quatre & 2) << 2) | ((quatre & 4) << 3) |
+                  ((quatre & 8) << 4));
 }
 
-// base[n * pas] in lane n for the lanes of utiles, 0.0 in the others.
-TOUJOURS_EN_LIGNE __m512d rassembler(const double *base, int pas, __mmask8 utiles) {
-  const __m512i n = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
-  return _mm512_mask_i64gather_pd(_mm512_setzero_pd(), utiles,
-                                  _mm512_mullo_epi64(n, _mm512_set1_epi64(pas)), base, 8);
+// Column 1 of the rows of a matrix with two elements a row (Z, delta_Z), rows from ligne:
+// lane n of v to ligne[2n + 1] for the lanes of utiles, element 0 of each row untouched.
+// The lanes are spread to the odd elements of two vectors of eight, stored under masks.
+TOUJOURS_EN_LIGNE void ranger_colonne1(double *ligne, __m512d v, __mmask8 utiles) {
+  const __m512d bas = _mm512_permutexvar_pd(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), v);
+  const __m512d haut = _mm512_permutexvar_pd(_mm512_setr_epi64(4, 4, 5, 5, 6, 6, 7, 7), v);
+  _mm512_mask_storeu_pd(ligne, impairs(utiles & 0xf), bas);
+  _mm512_mask_storeu_pd(ligne + L, impairs(utiles >> 4), haut);
+}
+
+// The reverse: ligne[2n + 1] in lane n for the lanes of utiles, 0.0 in the others; only
+// those elements are read, by two masked loads, then gathered by one permute.
+TOUJOURS_EN_LIGNE __m512d charger_colonne1(const double *ligne, __mmask8 utiles) {
+  const __m512d bas = _mm512_maskz_loadu_pd(impairs(utiles & 0xf), ligne);
+  const __m512d haut = _mm512_maskz_loadu_pd(impairs(utiles >> 4), ligne + L);
+  return _mm512_permutex2var_pd(bas, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), haut);
+}
+
+// The 8 x 8 block of rows l[0..7] transposed: lane i of t[j] = lane j of l[i], values
+// only moved. Three rounds: each pair of rows interleaves its elements into one vector
+// of its even columns and one of its odd ones, each (row pair, column) a 128-bit
+// quarter; each four rows regroup those quarters by column, c beside c + 4; the two
+// fours join theirs, one column a vector.
+TOUJOURS_EN_LIGNE void transposer8(const __m512d l[8], __m512d t[8]) {
+  __m512d a[8], b[8];
+  for (int n = 0; n < 4; n++) {
+    a[2 * n] = _mm512_unpacklo_pd(l[2 * n], l[2 * n + 1]);     // columns 0, 2, 4, 6
+    a[2 * n + 1] = _mm512_unpackhi_pd(l[2 * n], l[2 * n + 1]); // columns 1, 3, 5, 7
+  }
+  // b[4h + 2c + e]: rows 4h to 4h + 3 of columns c + 2e and c + 2e + 4 (c = 0 even, 1 odd).
+  for (int h = 0; h < 2; h++)
+    for (int c = 0; c < 2; c++) {
+      b[4 * h + 2 * c] = _mm512_shuffle_f64x2(a[4 * h + c], a[4 * h + c + 2], 0x88);
+      b[4 * h + 2 * c + 1] = _mm512_shuffle_f64x2(a[4 * h + c], a[4 * h + c + 2], 0xdd);
+    }
+  for (int c = 0; c < 2; c++)
+    for (int e = 0; e < 2; e++) {
+      t[c + 2 * e] = _mm512_shuffle_f64x2(b[2 * c + e], b[4 + 2 * c + e], 0x88);
+      t[c + 2 * e + 4] = _mm512_shuffle_f64x2(b[2 * c + e], b[4 + 2 * c + e], 0xdd);
+    }
 }
 
 // One online step on input x, target y of K records side by side, record a on the
@@ -277,7 +311,7 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Re
       _mm512_store_pd(d2[a] + L * v, delta2[a][v]);
       if (DERNIER) {
         _mm512_mask_storeu_pd(r[a]->retour3[1] + 1 + L * v, utiles, retour3);
-        disperser(&r[a]->delta_Z[1 + L * v][1], NB_SORTIES + 1, delta_Z, utiles);
+        ranger_colonne1(r[a]->delta_Z[1 + L * v], delta_Z, utiles);
         _mm512_mask_storeu_pd(r[a]->derivee2 + 1 + L * v, utiles, derivee2);
         _mm512_mask_storeu_pd(r[a]->somme_retour2 + 1 + L * v, utiles, somme_retour2);
         _mm512_mask_storeu_pd(r[a]->delta2 + 1 + L * v, utiles, delta2[a][v]);
@@ -316,20 +350,18 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Re
       const __m512d r10 = _mm512_mul_pd(p[a].W[L + 1][v], delta2[a][v]);
       _mm512_store_pd(paires[a][2 * v], _mm512_unpacklo_pd(r9, r10));
       _mm512_store_pd(paires[a][2 * v + 1], _mm512_unpackhi_pd(r9, r10));
-      if (DERNIER) {
-        const __mmask8 utiles = v == 0 ? 0xff : UTILES2_FIN;
-        disperser(&r[a]->retour2[1 + L * v][L + 1], NB_C1 + 1, r9, utiles);
-        disperser(&r[a]->retour2[1 + L * v][L + 2], NB_C1 + 1, r10, utiles);
-      }
     }
   }
   __m128d somme_retour1_fin[K];
   for (int a = 0; a < K; a++)
     somme_retour1_fin[a] = _mm_setzero_pd();
   for (int j = 0; j < NB_C2; j++)
-    for (int a = 0; a < K; a++)
-      somme_retour1_fin[a] = _mm_add_pd(
-          somme_retour1_fin[a], _mm_load_pd(paires[a][2 * (j / L) + j % 2] + 2 * ((j % L) / 2)));
+    for (int a = 0; a < K; a++) {
+      const __m128d paire = _mm_load_pd(paires[a][2 * (j / L) + j % 2] + 2 * ((j % L) / 2));
+      somme_retour1_fin[a] = _mm_add_pd(somme_retour1_fin[a], paire);
+      if (DERNIER) // retour2[j][9] and retour2[j][10] side by side in the record
+        _mm_storeu_pd(&r[a]->retour2[j + 1][L + 1], paire);
+    }
 
   // Hidden layer 1 and the input weights: the next step's forward pass waits on M.
   for (int a = 0; a < K; a++) {
@@ -377,81 +409,46 @@ TOUJOURS_EN_LIGNE void pas(Poids p[], const double eta[], double x, double y, Re
   }
 }
 
+// The weights into lanes. WT, W's rows of hidden-2 units over units 1 to 8, is the
+// transpose of the two 8 x 8 blocks of the rows W[1..8] just loaded (the spare lane 7
+// of the second block gives a column that no unit uses).
 void charger_poids(Poids &p, const Reseau *r) {
   charger(p.M, r->M[1], UTILES1_FIN);
   for (int i = 1; i <= NB_C1; i++)
     charger(p.W[i - 1], r->W[i], UTILES2_FIN);
-  for (int j = 1; j <= NB_C2; j++)
-    p.WT[j - 1] = rassembler(&r->W[1][j], NB_C2 + 1, 0xff);
-  p.Z[0] = rassembler(&r->Z[1][1], NB_SORTIES + 1, 0xff);
-  p.Z[1] = rassembler(&r->Z[1 + L][1], NB_SORTIES + 1, UTILES2_FIN);
+  for (int v = 0; v < 2; v++) {
+    __m512d lignes[L], colonnes[L];
+    for (int i = 0; i < L; i++)
+      lignes[i] = p.W[i][v];
+    transposer8(lignes, colonnes);
+    for (int j = 0; j < L && L * v + j < NB_C2; j++)
+      p.WT[L * v + j] = colonnes[j];
+  }
+  p.Z[0] = charger_colonne1(r->Z[1], 0xff);
+  p.Z[1] = charger_colonne1(r->Z[1 + L], UTILES2_FIN);
 }
 
 void ranger_poids(Reseau *r, const Poids &p) {
   ranger(r->M[1], p.M[0], p.M[1], UTILES1_FIN);
   for (int i = 1; i <= NB_C1; i++)
     ranger(r->W[i], p.W[i - 1][0], p.W[i - 1][1], UTILES2_FIN);
-  disperser(&r->Z[1][1], NB_SORTIES + 1, p.Z[0], 0xff);
-  disperser(&r->Z[1 + L][1], NB_SORTIES + 1, p.Z[1], UTILES2_FIN);
-}
-
-// One epoch of the K records r[0..K-1], step by step side by side: what the epoch of
-// each alone does to it, its sum in sommes[a]. nb_exemples >= 1.
-template <int K>
-void epoques(Reseau *const r[], const double x[], const double y[], int nb_exemples,
-             double sommes[]) {
-  Poids p[K];
-  // The sums in locals: sommes may alias nothing the steps store, but the compiler
-  // cannot know it.
-  double eta[K], erreurs[K], somme[K];
-  for (int a = 0; a < K; a++) {
-    charger_poids(p[a], r[a]);
-    eta[a] = r[a]->eta;
-    somme[a] = 0.0;
-  }
-  if (nb_exemples == 1)
-    pas<K, true, false>(p, eta, x[1], y[1], r, erreurs);
-  else {
-    pas<K, false, false>(p, eta, x[1], y[1], r, erreurs);
-    for (int a = 0; a < K; a++)
-      somme[a] = somme[a] + fabs(erreurs[a]);
-    for (int s = 2; s < nb_exemples; s++) {
-      pas<K, false, true>(p, eta, x[s], y[s], r, erreurs);
-      for (int a = 0; a < K; a++)
-        somme[a] = somme[a] + fabs(erreurs[a]);
-    }
-    pas<K, true, true>(p, eta, x[nb_exemples], y[nb_exemples], r, erreurs);
-  }
-  for (int a = 0; a < K; a++) {
-    sommes[a] = somme[a] + fabs(erreurs[a]);
-    ranger_poids(r[a], p[a]);
-  }
+  ranger_colonne1(r->Z[1], p.Z[0], 0xff);
+  ranger_colonne1(r->Z[1 + L], p.Z[1], UTILES2_FIN);
 }
 
 } // namespace
 
+// The loop over the samples and the records side by side, on the steps above.
+#include "noyaux/epoques_cote-inl.h"
+
 double epoque_noyau_avx512(Reseau *r, const double x[], const double y[], int nb_exemples) {
   static_assert(NB_ENTREES == 1 && NB_SORTIES == 1, "the kernel has one input and one output");
   static_assert(NB_C1 == L + 2 && NB_C2 > L && NB_C2 < 2 * L, "the lanes fit the layers");
-  double somme = 0.0;
-  if (nb_exemples >= 1)
-    epoques<1>(&r, x, y, nb_exemples, &somme);
-  return somme;
+  return epoque_seule(r, x, y, nb_exemples);
 }
 
+// Three records at a time, then those left.
 void epoques_noyau_avx512(Reseau *const r[], int k, const double x[], const double y[],
                           int nb_exemples, double sommes[]) {
-  if (nb_exemples < 1) {
-    for (int a = 0; a < k; a++)
-      sommes[a] = 0.0;
-    return;
-  }
-  // Three records at a time, then the two or the one left.
-  int a = 0;
-  for (; k - a >= 3; a += 3)
-    epoques<3>(r + a, x, y, nb_exemples, sommes + a);
-  if (k - a == 2)
-    epoques<2>(r + a, x, y, nb_exemples, sommes + a);
-  else if (k - a == 1)
-    epoques<1>(r + a, x, y, nb_exemples, sommes + a);
+  epoques_par_groupes<3>(r, k, x, y, nb_exemples, sommes);
 }
