@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #if defined(_WIN32)
@@ -18,10 +20,27 @@
 #endif
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <pthread.h>
 
 namespace {
+
+// A round of the relay: the groups of attempts it trains, formed by the last thread to
+// arrive at its start, the next group to take, and when its groups pause.
+struct Relais {
+  std::mutex verrou;
+  std::condition_variable debut;
+  int participants = 0; // threads that take part, known once all are started
+  int arrives = 0;      // threads waiting for the next round
+  unsigned tour = 0;    // rounds formed
+  bool fini = false;    // every attempt has ended
+  int nb_groupes = 0;
+  int essais[NB_ESSAIS][NB_ESSAIS]; // essais[g][n]: attempt n of group g
+  int nombres[NB_ESSAIS];           // nombres[g]: its attempts
+  std::atomic<int> prochain{0};
+  std::chrono::steady_clock::time_point echeance;
+};
 
 // What the worker threads share: the attempts, the plan, and the next group to take.
 struct Travail {
@@ -30,6 +49,7 @@ struct Travail {
   double seuil;
   const MoyensEssais *moyens;
   std::atomic<int> prochain{1};
+  Relais relais;
 };
 
 template <typename T> struct Liberer {
@@ -132,8 +152,77 @@ static void travailler(Travail *t) {
   }
 }
 
+// The next round of the relay, under its lock: the attempts not ended, the most advanced
+// first, cut into as many groups as threads (fewer where fewer attempts are left), the
+// larger groups first, so that the least advanced train alone or in the smallest groups
+// and catch up. fini where none is left. Wakes the threads.
+static void former_tour(Travail *t) {
+  Relais &r = t->relais;
+  int restants[NB_ESSAIS];
+  int faites[NB_ESSAIS + 1];
+  int n = 0;
+  for (int essai = 1; essai <= NB_ESSAIS; essai++) {
+    const SuiviEssai &e = t->suivi->essais[essai];
+    if (!e.termine.load(std::memory_order_acquire)) {
+      faites[essai] = e.faites.load(std::memory_order_acquire);
+      restants[n++] = essai;
+    }
+  }
+  std::stable_sort(restants, restants + n,
+                   [&faites](int a, int b) { return faites[a] > faites[b]; });
+  r.fini = n == 0;
+  r.nb_groupes = std::min(r.participants, n);
+  int k = 0;
+  for (int g = 0; g < r.nb_groupes; g++) {
+    r.nombres[g] = n / r.nb_groupes + (g < n % r.nb_groupes ? 1 : 0);
+    for (int m = 0; m < r.nombres[g]; m++) {
+      r.essais[g][m] = restants[k++];
+    }
+  }
+  r.prochain.store(0, std::memory_order_relaxed);
+  r.echeance = std::chrono::steady_clock::now() + std::chrono::microseconds(t->plan->relais_us);
+  r.arrives = 0;
+  r.tour++;
+  r.debut.notify_all();
+}
+
+// A thread of the relay: at each round, once every thread has arrived, takes groups of
+// the round until none is left, each trained side by side until the round's end or one
+// of its attempts ends; until every attempt has ended.
+static void relayer(Travail *t) {
+  Relais &r = t->relais;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> garde(r.verrou);
+      const unsigned tour = r.tour;
+      if (++r.arrives == r.participants) {
+        former_tour(t);
+      } else {
+        r.debut.wait(garde, [&r, tour] { return r.tour != tour; });
+      }
+      if (r.fini) {
+        return;
+      }
+    }
+    TemoinSuivi temoin(t->suivi);
+    for (int g = r.prochain.fetch_add(1, std::memory_order_relaxed); g < r.nb_groupes;
+         g = r.prochain.fetch_add(1, std::memory_order_relaxed)) {
+      int faites[NB_ESSAIS];
+      for (int m = 0; m < r.nombres[g]; m++) {
+        faites[m] = t->suivi->essais[r.essais[g][m]].faites.load(std::memory_order_relaxed);
+      }
+      reprendre_essais(&temoin, r.essais[g], r.nombres[g], faites, t->seuil, r.echeance);
+    }
+  }
+}
+
 static void *fil_de_travail(void *travail) {
-  travailler(static_cast<Travail *>(travail));
+  Travail *t = static_cast<Travail *>(travail);
+  if (t->plan->relais_us > 0) {
+    relayer(t);
+  } else {
+    travailler(t);
+  }
   return nullptr;
 }
 
@@ -200,7 +289,7 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
   // Threads made with the C library alone, so that nothing is allocated for them here:
   // where one cannot be made (no memory, a limit of processes), the threads already
   // started take every group, and fewer only take longer.
-  Travail travail{suivi.get(), &plan, seuil, &moyens};
+  Travail travail{suivi.get(), &plan, seuil, &moyens, {1}, {}};
   pthread_t fils[NB_ESSAIS];
   int nb_fils = 0;
   pthread_attr_t attributs;
@@ -213,9 +302,18 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
     }
     pthread_attr_destroy(&attributs);
   }
+  if (plan.relais_us > 0) {
+    // The relay's rounds start once the threads that could be started are known; with
+    // none, this thread trains them all, round after round, then prints.
+    std::unique_lock<std::mutex> garde(travail.relais.verrou);
+    travail.relais.participants = std::max(nb_fils, 1);
+    if (nb_fils > 0 && travail.relais.arrives == nb_fils) {
+      former_tour(&travail);
+    }
+  }
   if (nb_fils == 0) {
     // No thread at all: train here first, then print; the lines are the same.
-    travailler(&travail);
+    fil_de_travail(&travail);
   }
 
   int retenu = 0;

@@ -6,29 +6,45 @@
 
 #include <limits>
 
-bool entrainer_groupe(TemoinEssais *t, int premier, int nombre, EssaisVoies *voies, int largeur,
-                      double seuil) {
+namespace {
+
+// The loop of both entries: attempt essais[n] from epoch faites[n] + 1; with a pause
+// (echeance not null), the attempts left training stop at the start of the first epoch
+// after it or after one of them has ended.
+bool entrainer(TemoinEssais *t, const int essais[], int nombre, int faites[], EssaisVoies *voies,
+               int largeur, double seuil, const std::chrono::steady_clock::time_point *echeance) {
   Reseau *reseaux[NB_VOIES];
   Reseau *gardes[NB_VOIES];
   double *meilleures[NB_VOIES];
   for (int n = 0; n < nombre; n++) {
-    const PlaceEssai p = t->place(premier + n);
+    const PlaceEssai p = t->place(essais[n]);
     reseaux[n] = p.reseau;
     gardes[n] = p.garde;
     meilleures[n] = p.meilleure;
   }
   GroupeEssais g;
   charger_groupe(&g, voies, reseaux, gardes, nombre, largeur);
-  unsigned en_cours = (1u << nombre) - 1; // attempts still training, bit n for attempt n
+  unsigned en_cours = 0; // attempts still training, bit n for attempt essais[n]
+  for (int n = 0; n < nombre; n++) {
+    if (faites[n] < NB_EPOQUES) {
+      en_cours |= 1u << n;
+    }
+  }
+  const unsigned au_depart = en_cours;
+  unsigned au_bout = 0; // attempts that have trained all their epochs
   bool converge = false;
   double eta[NB_VOIES];
   double bornes[NB_VOIES];
   double sommes[NB_VOIES];
-  for (int epoque = 1; epoque <= NB_EPOQUES && en_cours != 0; epoque++) {
+  while (en_cours != 0) {
+    if (echeance != nullptr &&
+        (en_cours != au_depart || std::chrono::steady_clock::now() >= *echeance)) {
+      break;
+    }
     for (int n = 0; n < nombre; n++) {
-      if (((en_cours >> n) & 1) != 0 && t->abandonne(premier + n)) {
+      if (((en_cours >> n) & 1) != 0 && t->abandonne(essais[n])) {
         en_cours &= ~(1u << n);
-        t->terminer(premier + n);
+        t->terminer(essais[n]);
       }
       // An attempt that has ended runs on with the others, its sums unread and nothing
       // more kept.
@@ -44,17 +60,21 @@ bool entrainer_groupe(TemoinEssais *t, int premier, int nombre, EssaisVoies *voi
       if (((en_cours >> n) & 1) == 0) {
         continue;
       }
+      const int epoque = ++faites[n];
       const double erreur_moyenne = fin_d_epoque(reseaux[n], sommes[n]);
       // The epoch kept above is the first of this new low: the one the sequential rule keeps.
       if (erreur_moyenne < *meilleures[n]) {
         *meilleures[n] = erreur_moyenne;
       }
       const bool fini = erreur_moyenne <= seuil;
-      t->publier(premier + n, epoque, erreur_moyenne, fini);
+      t->publier(essais[n], epoque, erreur_moyenne, fini);
       if (fini) {
         converge = true;
         en_cours &= ~(1u << n);
-        t->terminer(premier + n);
+        t->terminer(essais[n]);
+      } else if (epoque == NB_EPOQUES) {
+        en_cours &= ~(1u << n);
+        au_bout |= 1u << n;
       }
     }
   }
@@ -66,9 +86,27 @@ bool entrainer_groupe(TemoinEssais *t, int premier, int nombre, EssaisVoies *voi
     }
   }
   for (int n = 0; n < nombre; n++) {
-    if (((en_cours >> n) & 1) != 0) {
-      t->terminer(premier + n);
+    if (((au_bout >> n) & 1) != 0) {
+      t->terminer(essais[n]);
     }
   }
   return converge;
+}
+
+} // namespace
+
+bool entrainer_groupe(TemoinEssais *t, int premier, int nombre, EssaisVoies *voies, int largeur,
+                      double seuil) {
+  int essais[NB_VOIES];
+  int faites[NB_VOIES];
+  for (int n = 0; n < nombre; n++) {
+    essais[n] = premier + n;
+    faites[n] = 0;
+  }
+  return entrainer(t, essais, nombre, faites, voies, largeur, seuil, nullptr);
+}
+
+bool reprendre_essais(TemoinEssais *t, const int essais[], int nombre, int faites[], double seuil,
+                      std::chrono::steady_clock::time_point echeance) {
+  return entrainer(t, essais, nombre, faites, nullptr, 1, seuil, &echeance);
 }

@@ -11,6 +11,8 @@
 #include "noyaux/noyau_essais.h"
 #include "reseau/reseau.h"
 
+#include <chrono>
+
 // Where attempt n's state is: its working record (M, W, Z and the rate; in the lanes only
 // the rate and its index-0 elements), the record its kept epoch goes into, and the
 // lowest mean so far that an epoch must go below to be kept.
@@ -42,5 +44,14 @@ protected:
 // rate lowered as that epoch's end did. Returns true where an attempt converged.
 bool entrainer_groupe(TemoinEssais *t, int premier, int nombre, EssaisVoies *voies, int largeur,
                       double seuil);
+
+// The same for the attempts essais[0..nombre-1] in their records (no lanes), attempt
+// essais[n] from its epoch faites[n] + 1 on, until each has ended or, once echeance has
+// passed, or one of them has ended, at the start of the next epoch: the attempts still
+// training then pause, faites[n] the epochs each has trained, their ends not told, and a
+// later call with other companions takes them on. Each attempt's epochs are those it
+// would train alone, so the grouping changes none of its bits.
+bool reprendre_essais(TemoinEssais *t, const int essais[], int nombre, int faites[], double seuil,
+                      std::chrono::steady_clock::time_point echeance);
 
 #endif

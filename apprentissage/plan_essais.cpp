@@ -70,5 +70,10 @@ PlanEssais plan_essais(int nb_cpu, int largeur, int cote) {
     plan.cote_a_cote[g] = plan.nombre[g] > 1 && plan.nombre[g] <= cote;
     essai += plan.nombre[g];
   }
+  // Where some CPUs would carry two attempts side by side and others one (four and five
+  // CPUs), the pairs bound the run while the lone attempts end early: in relay, each
+  // attempt trains alone part of the time, the pairs re-formed from the most advanced.
+  plan.relais_us =
+      largeur > 1 && cote >= 2 && cpu > NB_ESSAIS / 2 && cpu < NB_ESSAIS ? RELAIS_US : 0;
   return plan;
 }

@@ -2,7 +2,7 @@
 // consecutive attempts, each group trained by one thread (several attempts either in
 // vector lanes, blocks of at most `largeur` lanes, or side by side through the
 // one-attempt epoch), and the number of threads that take the groups one after
-// another, in attempt order.
+// another, in attempt order; or the attempts in relay among the threads, side by side.
 #ifndef APPRENTISSAGE_PLAN_ESSAIS_H
 #define APPRENTISSAGE_PLAN_ESSAIS_H
 
@@ -22,7 +22,15 @@ struct PlanEssais {
                // or NB_VOIES for the six attempts in one group
   bool cote_a_cote[NB_ESSAIS + 1]; // cote_a_cote[g]: group g's attempts side by side
                                    // through epoques_noyau, not in lanes
+  // 0, or the attempts in relay: the groups above are not used, and the nb_fils threads
+  // train the attempts side by side in rounds of relais_us microseconds, the attempts
+  // shared out anew at each round, the least advanced alone or in the smallest groups.
+  int relais_us;
 };
+
+// A round of the relay: long beside its cost (the threads meet, the groups are formed),
+// short beside a run.
+constexpr int RELAIS_US = 2000;
 
 // CPUs this process may run on: its affinity mask where the system keeps one (Linux,
 // Windows), not the machine's CPUs; elsewhere the CPUs the system reports; 1 if unknown.

@@ -15,6 +15,7 @@ struct CasDePlan {
   std::vector<int> nombres; // attempts of each group, in order
   int plan_largeur;         // lanes of a block at most in the plan's groups
   bool cote_a_cote;         // the groups of several attempts side by side, not in lanes
+  bool relais = false;      // the attempts in relay among the threads instead
 };
 
 class PlanDesEssais : public ::testing::TestWithParam<CasDePlan> {};
@@ -34,6 +35,7 @@ TEST_P(PlanDesEssais, GroupesConsecutifsEtFils) {
     essai += plan.nombre[g];
   }
   EXPECT_EQ(essai, NB_ESSAIS + 1);
+  EXPECT_EQ(plan.relais_us, c.relais ? RELAIS_US : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,16 +53,18 @@ INSTANTIATE_TEST_SUITE_P(
         CasDePlan{3, 2, 1, 3, {2, 2, 2}, 4, false}, CasDePlan{4, 2, 1, 4, {2, 2, 1, 1}, 4, false},
         // Lanes of four, two side by side (AVX2): threes in lanes, pairs side by side.
         CasDePlan{1, 4, 2, 1, {3, 3}, 4, false}, CasDePlan{2, 4, 2, 2, {3, 3}, 4, false},
-        CasDePlan{3, 4, 2, 3, {2, 2, 2}, 4, true}, CasDePlan{4, 4, 2, 4, {2, 2, 1, 1}, 4, true},
-        CasDePlan{5, 4, 2, 5, {2, 1, 1, 1, 1}, 4, true},
+        // On four and five CPUs, where pairs and lone attempts would share them, in relay.
+        CasDePlan{3, 4, 2, 3, {2, 2, 2}, 4, true},
+        CasDePlan{4, 4, 2, 4, {2, 2, 1, 1}, 4, true, true},
+        CasDePlan{5, 4, 2, 5, {2, 1, 1, 1, 1}, 4, true, true},
         CasDePlan{6, 4, 2, 6, {1, 1, 1, 1, 1, 1}, 4, false},
         CasDePlan{64, 4, 2, 6, {1, 1, 1, 1, 1, 1}, 4, false},
         // Lanes of eight, three side by side (AVX-512): the six in one block on one CPU,
         // side by side on two to five.
         CasDePlan{1, 8, 3, 1, {6}, 8, false}, CasDePlan{0, 8, 3, 1, {6}, 8, false},
         CasDePlan{2, 8, 3, 2, {3, 3}, 4, true}, CasDePlan{3, 8, 3, 3, {2, 2, 2}, 4, true},
-        CasDePlan{4, 8, 3, 4, {2, 2, 1, 1}, 4, true},
-        CasDePlan{5, 8, 3, 5, {2, 1, 1, 1, 1}, 4, true},
+        CasDePlan{4, 8, 3, 4, {2, 2, 1, 1}, 4, true, true},
+        CasDePlan{5, 8, 3, 5, {2, 1, 1, 1, 1}, 4, true, true},
         CasDePlan{15, 8, 3, 6, {1, 1, 1, 1, 1, 1}, 4, false}));
 
 TEST(CpuDisponibles, CeuxDuMasqueDAffinite) {
