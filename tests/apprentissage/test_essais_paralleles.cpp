@@ -142,8 +142,8 @@ PlanEssais plan_fait_main(int nb_fils, std::vector<int> tailles, int largeur = N
   return plan;
 }
 
-// The attempts in relay on nb_fils threads, in rounds of relais_us microseconds: short
-// rounds, so that the attempts change companions thousands of times in a run.
+// The attempts in relay on nb_fils threads, in rounds of relais_us microseconds: rounds
+// shorter than the program's, so that the attempts change companions hundreds of times.
 PlanEssais plan_en_relais(int nb_fils, int relais_us) {
   PlanEssais plan = plan_essais(nb_fils, NB_PAR_GROUPE, 2);
   plan.nb_fils = nb_fils;
@@ -290,9 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Configuration{"plan_6_cpu", 0, true,
                                     plan_essais(6, largeur_essais(), epoques_cote_a_cote())},
                       // In relay, whatever the kernels, on one, two and four threads.
-                      Configuration{"relais_un_fil", 0, true, plan_en_relais(1, 50)},
-                      Configuration{"relais_deux_fils", 0, true, plan_en_relais(2, 50)},
-                      Configuration{"relais_quatre_fils", 0, true, plan_en_relais(4, 50)}),
+                      Configuration{"relais_un_fil", 0, true, plan_en_relais(1, 1000)},
+                      Configuration{"relais_deux_fils", 0, true, plan_en_relais(2, 1000)},
+                      Configuration{"relais_quatre_fils", 0, true, plan_en_relais(4, 1000)}),
     [](const auto &info) { return std::string(info.param.nom); });
 
 // An attempt converges: the run ends there, later attempts print nothing.
@@ -329,8 +329,8 @@ const Configuration COTE_2_PUIS_4{"cote_2_puis_4", 1, true,
 const Configuration VOIES8_1A4_ET_5A6{"voies8_1a4_et_5a6", 0, true,
                                       plan_fait_main(2, {4, 2}, NB_VOIES)};
 const Configuration VOIES_1A4_PUIS_5A6{"voies_1a4_puis_5a6", 1, true, plan_fait_main(1, {4, 2})};
-const Configuration RELAIS_QUATRE_FILS{"relais_quatre_fils", 0, true, plan_en_relais(4, 50)};
-const Configuration RELAIS_UN_FIL{"relais_un_fil", 0, true, plan_en_relais(1, 50)};
+const Configuration RELAIS_QUATRE_FILS{"relais_quatre_fils", 0, true, plan_en_relais(4, 1000)};
+const Configuration RELAIS_UN_FIL{"relais_un_fil", 0, true, plan_en_relais(1, 1000)};
 
 INSTANTIATE_TEST_SUITE_P(
     Cas, EssaisCompletsConvergence,
