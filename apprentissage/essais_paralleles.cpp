@@ -36,8 +36,8 @@ struct Relais {
   unsigned tour = 0;    // rounds formed
   bool fini = false;    // every attempt has ended
   int nb_groupes = 0;
-  int essais[NB_ESSAIS][NB_ESSAIS]; // essais[g][n]: attempt n of group g
-  int nombres[NB_ESSAIS];           // nombres[g]: its attempts
+  int essais[NB_ESSAIS][NB_ESSAIS] = {}; // essais[g][n]: attempt n of group g
+  int nombres[NB_ESSAIS] = {};           // nombres[g]: its attempts
   std::atomic<int> prochain{0};
   std::chrono::steady_clock::time_point echeance;
 };
@@ -158,8 +158,8 @@ static void travailler(Travail *t) {
 // and catch up. fini where none is left. Wakes the threads.
 static void former_tour(Travail *t) {
   Relais &r = t->relais;
-  int restants[NB_ESSAIS];
-  int faites[NB_ESSAIS + 1];
+  int restants[NB_ESSAIS] = {};
+  int faites[NB_ESSAIS + 1] = {};
   int n = 0;
   for (int essai = 1; essai <= NB_ESSAIS; essai++) {
     const SuiviEssai &e = t->suivi->essais[essai];
@@ -207,7 +207,7 @@ static void relayer(Travail *t) {
     TemoinSuivi temoin(t->suivi);
     for (int g = r.prochain.fetch_add(1, std::memory_order_relaxed); g < r.nb_groupes;
          g = r.prochain.fetch_add(1, std::memory_order_relaxed)) {
-      int faites[NB_ESSAIS];
+      int faites[NB_ESSAIS] = {};
       for (int m = 0; m < r.nombres[g]; m++) {
         faites[m] = t->suivi->essais[r.essais[g][m]].faites.load(std::memory_order_relaxed);
       }

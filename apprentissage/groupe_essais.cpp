@@ -13,9 +13,9 @@ namespace {
 // after it or after one of them has ended.
 bool entrainer(TemoinEssais *t, const int essais[], int nombre, int faites[], EssaisVoies *voies,
                int largeur, double seuil, const std::chrono::steady_clock::time_point *echeance) {
-  Reseau *reseaux[NB_VOIES];
-  Reseau *gardes[NB_VOIES];
-  double *meilleures[NB_VOIES];
+  Reseau *reseaux[NB_VOIES] = {};
+  Reseau *gardes[NB_VOIES] = {};
+  double *meilleures[NB_VOIES] = {};
   for (int n = 0; n < nombre; n++) {
     const PlaceEssai p = t->place(essais[n]);
     reseaux[n] = p.reseau;
@@ -33,9 +33,9 @@ bool entrainer(TemoinEssais *t, const int essais[], int nombre, int faites[], Es
   const unsigned au_depart = en_cours;
   unsigned au_bout = 0; // attempts that have trained all their epochs
   bool converge = false;
-  double eta[NB_VOIES];
-  double bornes[NB_VOIES];
-  double sommes[NB_VOIES];
+  double eta[NB_VOIES] = {};
+  double bornes[NB_VOIES] = {};
+  double sommes[NB_VOIES] = {};
   while (en_cours != 0) {
     if (echeance != nullptr &&
         (en_cours != au_depart || std::chrono::steady_clock::now() >= *echeance)) {
@@ -97,8 +97,8 @@ bool entrainer(TemoinEssais *t, const int essais[], int nombre, int faites[], Es
 
 bool entrainer_groupe(TemoinEssais *t, int premier, int nombre, EssaisVoies *voies, int largeur,
                       double seuil) {
-  int essais[NB_VOIES];
-  int faites[NB_VOIES];
+  int essais[NB_VOIES] = {};
+  int faites[NB_VOIES] = {};
   for (int n = 0; n < nombre; n++) {
     essais[n] = premier + n;
     faites[n] = 0;
