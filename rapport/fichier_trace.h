@@ -35,11 +35,15 @@
 // file, fifo or socket, by any name or link), which the trace would replace or mix
 // into: nothing is written. Not an errno.
 constexpr int TRACE_EST_LA_SORTIE = -1;
+// The same where the name reaches the file of the run's standard error, which holds the
+// run's failure lines: replacing it would lose them. Not an errno.
+constexpr int TRACE_EST_L_ERREUR = -2;
 
 // The reason for a failure that terminer() returned, in words, for a one-line message.
 inline const char *raison_trace(int erreur) {
-  return erreur == TRACE_EST_LA_SORTIE ? "the same file as standard output; nothing written"
-                                       : std::strerror(erreur);
+  return erreur == TRACE_EST_LA_SORTIE  ? "the same file as standard output; nothing written"
+         : erreur == TRACE_EST_L_ERREUR ? "the same file as standard error; nothing written"
+                                        : std::strerror(erreur);
 }
 
 // The trace's stream buffer: lines go to the system at each flush; a failure to open
