@@ -8,6 +8,7 @@
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
 #include "rapport/console.h"
+#include "rapport/plateforme.h"
 
 #include <algorithm>
 #include <atomic>

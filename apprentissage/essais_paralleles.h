@@ -39,7 +39,7 @@ void liberer_bloc_essais(void *place);
 const MoyensEssais MOYENS_SYSTEME = {bloc_essais, pthread_create};
 
 // Training as apprentissage does it, an epoch mean at or below seuil ending it, on
-// the CPUs of this process's affinity mask. Reads all of Un_Reseau (index 0 of its
+// the CPUs this process may count on (cpu_disponibles). Reads all of Un_Reseau (index 0 of its
 // arrays is carried into every attempt), writes best_reseau and Un_Reseau whole with
 // the kept network; returns its mean.
 double entrainer_essais(Reseau *Un_Reseau, Reseau *best_reseau, double seuil);

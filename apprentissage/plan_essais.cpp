@@ -3,33 +3,6 @@
 #include "noyaux/noyau_essais.h"
 
 #include <algorithm>
-#include <bitset>
-#include <sched.h>
-#include <thread>
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
-int cpu_disponibles() {
-#if defined(__linux__) && defined(CPU_COUNT)
-  // Linux: the CPUs of the affinity mask (taskset, cgroups), not all of the machine's.
-  // A mask wider than cpu_set_t (over 1024 CPUs) fails here and falls to the count below.
-  cpu_set_t masque;
-  CPU_ZERO(&masque);
-  if (sched_getaffinity(0, sizeof masque, &masque) == 0) {
-    return std::max(1, CPU_COUNT(&masque));
-  }
-#endif
-#if defined(_WIN32)
-  // Windows: the CPUs of the process's affinity mask (start /affinity, a job object).
-  DWORD_PTR processus = 0, systeme = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &processus, &systeme) != 0 && processus != 0) {
-    return static_cast<int>(std::bitset<8 * sizeof processus>(processus).count());
-  }
-#endif
-  // Elsewhere the CPUs the system reports, 0 when it does not know.
-  return std::max(1, int(std::thread::hardware_concurrency()));
-}
 
 PlanEssais plan_essais(int nb_cpu, int largeur, int cote) {
   // The run lasts about as long as its longest group, and a group costs about what its

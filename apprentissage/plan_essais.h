@@ -32,10 +32,6 @@ struct PlanEssais {
 // short beside a run.
 constexpr int RELAIS_US = 2000;
 
-// CPUs this process may run on: its affinity mask where the system keeps one (Linux,
-// Windows), not the machine's CPUs; elsewhere the CPUs the system reports; 1 if unknown.
-int cpu_disponibles();
-
 // The plan for nb_cpu CPUs, attempt lanes whose blocks hold at most largeur lanes at
 // their widest (largeur_essais(): 1 without lanes, 2, 4, 8), and a one-attempt epoch
 // that best takes cote records side by side (epoques_cote_a_cote(): 1, 2, 3).

@@ -40,7 +40,9 @@ static std::string texte_version() {
          "\nattempt lanes: " + voies + "\n";
 }
 
-// An argument as it can be shown on one line: control characters as \n, \t or \xHH.
+// An argument as it can be shown on one line that cannot move a terminal: control
+// characters as \n, \t or \xHH, and every byte from 0x80 up as \xHH too, since a lone
+// one is invalid UTF-8 and some (the C1 controls, 0x9b the CSI) are obeyed by terminals.
 static std::string lisible(const char *argument) {
   static const char CHIFFRES[] = "0123456789abcdef";
   std::string vu;
@@ -50,7 +52,7 @@ static std::string lisible(const char *argument) {
       vu += "\\n";
     } else if (octet == '\t') {
       vu += "\\t";
-    } else if (octet < 0x20 || octet == 0x7f) {
+    } else if (octet < 0x20 || octet >= 0x7f) {
       vu += "\\x";
       vu += CHIFFRES[octet / 16];
       vu += CHIFFRES[octet % 16];

@@ -1,7 +1,7 @@
 // What the run asks of its system besides files and threads, in a file per system
 // (plateforme_posix.cpp, plateforme_windows.cpp, chosen by the build): the standard
-// streams made ready for the run's bytes, the test of a terminal, and the words of the
-// final prompt, which name the key that ends input there.
+// streams made ready for the run's bytes, the test of a terminal, the CPUs the run may
+// count on, and the words of the final prompt, which name the key that ends input there.
 #ifndef RAPPORT_PLATEFORME_H
 #define RAPPORT_PLATEFORME_H
 
@@ -14,6 +14,15 @@ void preparer_sorties();
 // True where descripteur is a terminal (POSIX) or a console (Windows, asked of the
 // console itself: the C library's _isatty also says yes for the NUL device).
 bool est_un_terminal(int descripteur);
+
+// CPUs this process may count on, at least 1: those of its affinity mask (Linux:
+// taskset, cpusets; Windows: start /affinity, a job object), not all of the machine's,
+// and on Linux no more than a CPU quota of its cgroup grants (cgroup v2's cpu.max,
+// v1's cpu.cfs_quota_us over cpu.cfs_period_us, rounded up; the lowest along the
+// cgroup's path to its hierarchy's root), as `docker run --cpus=2` sets. racine: the
+// folder the system's files are read under ("" the system's own; a test's tree of
+// proc/self/{cgroup,mountinfo} and the cgroup folders); unread on Windows.
+int cpu_disponibles(const char *racine = "");
 
 // Shown on standard error before the final read, only where standard input is a
 // terminal: what ends the wait.

@@ -758,6 +758,13 @@ TEST(LigneDeCommande, RepondSansEntrainerNiToucherLaTrace) {
       {{"--help", "-v"}, "", 2, vide, refus + "-v" + conseil},
       {{"--version=2"}, "", 2, vide, refus + "--version=2" + conseil},
       {{"a\nb\tc\x1b"}, "", 2, vide, refus + "a\\nb\\tc\\x1b" + conseil},
+      // Bytes from 0x80 up, C1's CSI and a UTF-8 letter among them, escaped as well.
+      {{"\x9b"
+        "31m\xc3\xa9\x7f\xff"},
+       "",
+       2,
+       vide,
+       refus + "\\x9b31m\\xc3\\xa9\\x7f\\xff" + conseil},
       {{"--help"}, "/dev/full", 1, vide, "cosinus: standard output: No space left on device\n"},
       {{"--version"}, "/dev/full", 1, vide, "cosinus: standard output: No space left on device\n"},
   };

@@ -1,5 +1,4 @@
 #include "apprentissage/plan_essais.h"
-#include "cpu_limites.h"
 #include "noyaux/noyau_essais.h"
 
 #include <gtest/gtest.h>
@@ -66,17 +65,3 @@ INSTANTIATE_TEST_SUITE_P(
         CasDePlan{4, 8, 3, 4, {2, 2, 1, 1}, 4, true, true},
         CasDePlan{5, 8, 3, 5, {2, 1, 1, 1, 1}, 4, true, true},
         CasDePlan{15, 8, 3, 6, {1, 1, 1, 1, 1, 1}, 4, false}));
-
-TEST(CpuDisponibles, CeuxDuMasqueDAffinite) {
-  const int tous = CpuLimites(0).nombre();
-  EXPECT_EQ(cpu_disponibles(), tous);
-  {
-    CpuLimites un(1);
-    EXPECT_EQ(cpu_disponibles(), 1);
-  }
-  {
-    CpuLimites deux(2);
-    EXPECT_EQ(cpu_disponibles(), std::min(2, tous));
-  }
-  EXPECT_EQ(cpu_disponibles(), tous);
-}
