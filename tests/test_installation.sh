@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# `cmake --install` into a temporary prefix: the program, its manual page and the
-# pictures' script, which a PATH through the prefix's bin reaches as cosinus-tracer and
-# which finds its awk and gnuplot files where they were installed. Where gnuplot is
+# `cmake --install` into a temporary prefix: the program, the pictures' script and the
+# manual pages of both, which man finds there; the script, which a PATH through the
+# prefix's bin reaches as cosinus-tracer and which finds its awk and gnuplot files where
+# they were installed. Where gnuplot is
 # installed, the installed commands make the pictures of a real run.
 #   test_installation.sh CMAKE BUILD_FOLDER
 set -u
@@ -21,7 +22,7 @@ echouer() {
   echo "FAILED: cmake --install did not succeed"
   exit 1
 }
-for fichier in bin/cosinus bin/cosinus-tracer share/man/man1/cosinus.1; do
+for fichier in bin/cosinus bin/cosinus-tracer share/man/man1/cosinus.1 share/man/man1/cosinus-tracer.1; do
   [ -f "$prefixe/$fichier" ] || echouer "$fichier is not installed"
 done
 export PATH=$prefixe/bin:$PATH
@@ -36,8 +37,10 @@ usage=$(cosinus-tracer 2>&1)
 [ "$usage" = "usage: cosinus-tracer [--] RUN_LOG TRACE_TXT [FOLDER]" ] ||
   echouer "cosinus-tracer without arguments says: $usage"
 if command -v man >/dev/null; then
-  [ "$(MANPATH=$prefixe/share/man man -w cosinus 2>/dev/null)" = "$prefixe/share/man/man1/cosinus.1" ] ||
-    echouer "man does not find the installed page under the prefix"
+  for page in cosinus cosinus-tracer; do
+    [ "$(MANPATH=$prefixe/share/man man -w "$page" 2>/dev/null)" = "$prefixe/share/man/man1/$page.1" ] ||
+      echouer "man does not find the installed page of $page under the prefix"
+  done
 fi
 
 if command -v gnuplot >/dev/null; then
