@@ -164,8 +164,8 @@ static bool meme_fichier(const Identite &a, const Identite &b) {
 }
 
 // True where the standard stream flux (STD_OUTPUT_HANDLE or STD_ERROR_HANDLE) is open on
-// the file cible, of type type: a disk file or pipe that the trace would replace or mix
-// into. A console or the NUL device takes both without harm.
+// the file cible, whose type is type: a disk file or pipe that the trace would replace or
+// mix into. A console or the NUL device takes both without harm.
 static bool est_le_flux(DWORD flux, DWORD type, const Identite &cible) {
   const HANDLE courant = GetStdHandle(flux);
   DWORD type_courant;
