@@ -46,23 +46,17 @@ protected:
     DossierTemporaire dossier;
     const Resultat r = executer(dossier);
     ASSERT_EQ(r.statut, 0) << r.erreurs;
-    console = new std::string(r.sortie);
+    console = r.sortie;
   }
-  static void TearDownTestSuite() {
-    delete console;
-    console = nullptr;
-  }
-  static std::string *console;
+  static inline std::string console; // empty where the plain run failed
 };
-
-std::string *TraceSurUnFluxStandard::console = nullptr;
 
 // The trace would replace the file of the stream or mix into it: it is not written, the
 // run says so in one line on standard error and ends with status 1, and the file holds
 // what the stream gave it after what it held.
 TEST_P(TraceSurUnFluxStandard, RefuseeEnUneLigneLeFluxEntier) {
   const CasDeFluxSurLaTrace &c = GetParam();
-  ASSERT_NE(console, nullptr);
+  ASSERT_FALSE(console.empty()) << "the plain run failed";
   DossierTemporaire dossier;
   const std::string trace = dossier.chemin("trace.txt");
   const std::string avant = c.ajout ? "an earlier run's trace\n" : "";
@@ -76,12 +70,12 @@ TEST_P(TraceSurUnFluxStandard, RefuseeEnUneLigneLeFluxEntier) {
   const std::string ligne =
       c.erreurs ? "cosinus: trace.txt: the same file as standard error; nothing written\n"
                 : "cosinus: trace.txt: the same file as standard output; nothing written\n";
-  const std::string attendu = avant + (c.erreurs ? ligne : *console);
+  const std::string attendu = avant + (c.erreurs ? ligne : console);
   const std::string obtenu = lire_fichier(trace);
   EXPECT_EQ(obtenu.size(), attendu.size());
   EXPECT_TRUE(obtenu == attendu) << obtenu.substr(0, 200);
   if (c.erreurs) {
-    EXPECT_TRUE(r.sortie == *console) << r.sortie.size() << " bytes of " << console->size();
+    EXPECT_TRUE(r.sortie == console) << r.sortie.size() << " bytes of " << console.size();
   } else {
     EXPECT_EQ(r.erreurs, ligne);
   }

@@ -129,41 +129,40 @@ protected:
     for (const HANDLE h : ouverts)
       CloseHandle(h);
   }
+  // A handle on flux, kept to be closed; null for Flux::inchange.
   HANDLE ouvrir(Flux flux) {
-    const DWORD partage = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    HANDLE h = INVALID_HANDLE_VALUE;
+    const auto fichier = [](const std::string &nom, DWORD acces, DWORD creation) {
+      return CreateFileA(nom.c_str(), acces, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, creation,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE h = nullptr;
+    HANDLE lu = nullptr;
     switch (flux) {
     case Flux::inchange:
-      return nullptr;
+      break;
     case Flux::trace:
-      h = CreateFileA(chemin("trace.txt").c_str(), GENERIC_WRITE, partage, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      h = fichier(chemin("trace.txt"), GENERIC_WRITE, OPEN_EXISTING);
       break;
     case Flux::ajout:
-      h = CreateFileA(chemin("trace.txt").c_str(), FILE_APPEND_DATA | SYNCHRONIZE, partage, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      h = fichier(chemin("trace.txt"), FILE_APPEND_DATA | SYNCHRONIZE, OPEN_EXISTING);
       break;
     case Flux::lien:
-      h = CreateFileA(chemin("lien.txt").c_str(), GENERIC_WRITE, partage, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      h = fichier(chemin("lien.txt"), GENERIC_WRITE, OPEN_EXISTING);
       break;
     case Flux::autre:
-      h = CreateFileA(chemin("autre.txt").c_str(), GENERIC_WRITE, partage, nullptr, OPEN_ALWAYS,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      h = fichier(chemin("autre.txt"), GENERIC_WRITE, OPEN_ALWAYS);
       break;
-    case Flux::tube: {
-      HANDLE lu;
-      if (CreatePipe(&lu, &h, nullptr, 0))
-        ouverts.push_back(lu);
+    case Flux::tube:
+      if (!CreatePipe(&lu, &h, nullptr, 0))
+        h = INVALID_HANDLE_VALUE;
       break;
-    }
     case Flux::nul:
-      h = CreateFileA("NUL", GENERIC_WRITE, partage, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                      nullptr);
+      h = fichier("NUL", GENERIC_WRITE, OPEN_EXISTING);
       break;
     }
-    if (h != INVALID_HANDLE_VALUE && h != nullptr)
-      ouverts.push_back(h);
+    for (const HANDLE ouvert : {h, lu})
+      if (ouvert != INVALID_HANDLE_VALUE && ouvert != nullptr)
+        ouverts.push_back(ouvert);
     return h;
   }
   void rediriger(DWORD flux, Flux vers) {
