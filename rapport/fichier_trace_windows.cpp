@@ -4,9 +4,12 @@
 // moved over it with MoveFileEx (the C library's rename refuses an existing target).
 // Names are taken as they are: Windows programs do not follow links by themselves.
 // Where no file can be made beside it, where the earlier file may not be written (read
-// only) or is not a file, the trace is written in place. While the new file exists, a
-// console Ctrl handler removes it at Ctrl-C, Ctrl-Break, a closed console window, a
-// log-off or a shut-down, before the system ends the run.
+// only) or is not a file, the trace is written in place. A name that reaches the file of
+// the run's standard output or standard error (by any name, a hard link or a link) is
+// not written at all: the file is known by its volume and its index on that volume,
+// which two handles on one file share whatever names opened them. While the new file
+// exists, a console Ctrl handler removes it at Ctrl-C, Ctrl-Break, a closed console
+// window, a log-off or a shut-down, before the system ends the run.
 #include "rapport/fichier_trace.h"
 
 #include "rapport/ecriture.h"
@@ -124,6 +127,80 @@ static void relacher() {
   SetConsoleCtrlHandler(retirer_puis_finir, FALSE);
 }
 
+// A file as any handle on it shows it: the serial number of its volume and its index on
+// that volume. Wine cannot say the volume of a handle it made from a Unix descriptor (a
+// standard stream that the shell starting it redirected), and gives there the index
+// alone, which is the file's inode.
+struct Identite {
+  bool volume_connu;
+  DWORD volume;
+  ULONGLONG index;
+};
+
+// Reads the identity of the file that fichier is open on, with its type (disk, pipe...).
+// False where there is none, as for a console or the NUL device.
+static bool identite_de(HANDLE fichier, DWORD *type, Identite *identite) {
+  *type = GetFileType(fichier);
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileInformationByHandle(fichier, &information)) {
+    *identite = {true, information.dwVolumeSerialNumber,
+                 (ULONGLONG{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+    return true;
+  }
+  FILE_ID_INFO ids;
+  if (GetFileInformationByHandleEx(fichier, FileIdInfo, &ids, sizeof ids)) {
+    ULONGLONG index;
+    std::memcpy(&index, ids.FileId.Identifier, sizeof index);
+    *identite = {false, 0, index};
+    return true;
+  }
+  return false;
+}
+
+// True where a and b, read from two handles, are one file: the same index, on the same
+// volume where both volumes are known.
+static bool meme_fichier(const Identite &a, const Identite &b) {
+  return a.index == b.index && (!a.volume_connu || !b.volume_connu || a.volume == b.volume);
+}
+
+// True where the standard stream flux (STD_OUTPUT_HANDLE or STD_ERROR_HANDLE) is open on
+// the file cible, whose type is type: a disk file or pipe that the trace would replace or
+// mix into. A console or the NUL device takes both without harm.
+static bool est_le_flux(DWORD flux, DWORD type, const Identite &cible) {
+  const HANDLE courant = GetStdHandle(flux);
+  DWORD type_courant;
+  Identite identite;
+  return courant != INVALID_HANDLE_VALUE && courant != nullptr &&
+         identite_de(courant, &type_courant, &identite) &&
+         (type_courant == FILE_TYPE_DISK || type_courant == FILE_TYPE_PIPE) &&
+         type_courant == type && meme_fichier(identite, cible);
+}
+
+// Reads which standard stream the existing file cible is, by a handle on that file itself
+// (the right to read its attributes alone, every sharing allowed, so that no other handle
+// on it is disturbed). Returns TRACE_EST_LA_SORTIE, TRACE_EST_L_ERREUR, or 0 where it is
+// neither or does not exist.
+static int flux_atteint(const char *cible) {
+  const HANDLE fichier = CreateFileA(cible, FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (fichier == INVALID_HANDLE_VALUE) {
+    return 0;
+  }
+  DWORD type;
+  Identite identite;
+  int flux = 0;
+  if (identite_de(fichier, &type, &identite)) {
+    if (est_le_flux(STD_OUTPUT_HANDLE, type, identite)) {
+      flux = TRACE_EST_LA_SORTIE;
+    } else if (est_le_flux(STD_ERROR_HANDLE, type, identite)) {
+      flux = TRACE_EST_L_ERREUR;
+    }
+  }
+  CloseHandle(fichier);
+  return flux;
+}
+
 // Opens cible itself in binary mode, created if missing, emptied if it exists.
 // Returns the descriptor, or -1 with errno.
 static int ouvrir_en_place(const char *cible) {
@@ -139,6 +216,11 @@ FichierTrace::FichierTrace(const char *nom) {
     return;
   }
   std::memcpy(cible_, nom, longueur + 1);
+  // Checked before any file is made or emptied: a refusal leaves the stream as it was.
+  noter(flux_atteint(cible_));
+  if (erreur() != 0) {
+    return;
+  }
   // A read-only file may not be written, by anyone: neither replaced nor written in place.
   const DWORD attributs = GetFileAttributesA(cible_);
   if (attributs != INVALID_FILE_ATTRIBUTES && (attributs & FILE_ATTRIBUTE_READONLY) != 0) {

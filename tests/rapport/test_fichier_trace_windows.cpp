@@ -94,6 +94,130 @@ INSTANTIATE_TEST_SUITE_P(Avant, TraceSelonLAvant,
                            return std::string(info.param.nom);
                          });
 
+// What a standard stream of this process is set to for one case.
+enum class Flux {
+  inchange, // as the test process has it
+  trace,    // trace.txt, opened as `>` opens it
+  ajout,    // trace.txt, opened to append as `>>` opens it
+  lien,     // lien.txt, a hard link of trace.txt: the same file by another name
+  autre,    // autre.txt, another file of the folder
+  tube,     // the end written of a pipe
+  nul,      // the NUL device
+};
+
+// The standard streams, and what terminer gives and leaves.
+struct CasDeFlux {
+  const char *nom;
+  Flux sortie, erreurs;
+  int erreur;     // terminer's result
+  bool remplacee; // trace.txt then holds the new lines; otherwise what it held
+};
+
+static void PrintTo(const CasDeFlux &c, std::ostream *os) {
+  *os << c.nom;
+}
+
+// Standard output and standard error of this process set for one case (GetStdHandle
+// gives them, as it gives the run's), then put back and their handles closed. The C
+// library's own streams, which the test's report goes through, keep theirs.
+class TraceSelonLesFlux : public FichierTraceWindows,
+                          public ::testing::WithParamInterface<CasDeFlux> {
+protected:
+  void TearDown() override {
+    SetStdHandle(STD_OUTPUT_HANDLE, sortie_d_avant);
+    SetStdHandle(STD_ERROR_HANDLE, erreurs_d_avant);
+    for (const HANDLE h : ouverts)
+      CloseHandle(h);
+  }
+  // A handle on flux, kept to be closed; null for Flux::inchange.
+  HANDLE ouvrir(Flux flux) {
+    const auto fichier = [](const std::string &nom, DWORD acces, DWORD creation) {
+      return CreateFileA(nom.c_str(), acces, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, creation,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE h = nullptr;
+    HANDLE lu = nullptr;
+    switch (flux) {
+    case Flux::inchange:
+      break;
+    case Flux::trace:
+      h = fichier(chemin("trace.txt"), GENERIC_WRITE, OPEN_EXISTING);
+      break;
+    case Flux::ajout:
+      h = fichier(chemin("trace.txt"), FILE_APPEND_DATA | SYNCHRONIZE, OPEN_EXISTING);
+      break;
+    case Flux::lien:
+      h = fichier(chemin("lien.txt"), GENERIC_WRITE, OPEN_EXISTING);
+      break;
+    case Flux::autre:
+      h = fichier(chemin("autre.txt"), GENERIC_WRITE, OPEN_ALWAYS);
+      break;
+    case Flux::tube:
+      if (!CreatePipe(&lu, &h, nullptr, 0))
+        h = INVALID_HANDLE_VALUE;
+      break;
+    case Flux::nul:
+      h = fichier("NUL", GENERIC_WRITE, OPEN_EXISTING);
+      break;
+    }
+    for (const HANDLE ouvert : {h, lu})
+      if (ouvert != INVALID_HANDLE_VALUE && ouvert != nullptr)
+        ouverts.push_back(ouvert);
+    return h;
+  }
+  void rediriger(DWORD flux, Flux vers) {
+    const HANDLE h = ouvrir(vers);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+    if (h != nullptr) {
+      ASSERT_TRUE(SetStdHandle(flux, h));
+    }
+  }
+  const HANDLE sortie_d_avant = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE erreurs_d_avant = GetStdHandle(STD_ERROR_HANDLE);
+  std::vector<HANDLE> ouverts;
+};
+
+TEST_P(TraceSelonLesFlux, RefuseeSiElleEstUnFluxStandard) {
+  const CasDeFlux &c = GetParam();
+  const std::string avant = "earlier, and longer than the new lines\n";
+  ecrire("trace.txt", avant);
+  ASSERT_TRUE(CreateHardLinkA(chemin("lien.txt").c_str(), chemin("trace.txt").c_str(), nullptr))
+      << GetLastError();
+  rediriger(STD_OUTPUT_HANDLE, c.sortie);
+  rediriger(STD_ERROR_HANDLE, c.erreurs);
+  {
+    FichierTrace trace(chemin("trace.txt").c_str());
+    std::ostream flux(&trace);
+    flux << 0.5 << std::endl << "0.1      0.968991 / 0.995004      " << std::endl;
+    EXPECT_EQ(trace.terminer(), c.erreur);
+  }
+  EXPECT_EQ(lire_fichier(chemin("trace.txt")),
+            c.remplacee ? "0.5\n0.1      0.968991 / 0.995004      \n" : avant);
+  // Nothing left beside it, and nothing written into the streams.
+  std::vector<std::string> attendus{"lien.txt", "trace.txt"};
+  if (c.sortie == Flux::autre || c.erreurs == Flux::autre) {
+    EXPECT_EQ(lire_fichier(chemin("autre.txt")), "");
+    attendus.insert(attendus.begin(), "autre.txt");
+  }
+  EXPECT_EQ(noms(), attendus);
+  // The file of the link is the earlier one, whether trace.txt was refused or replaced.
+  EXPECT_EQ(lire_fichier(chemin("lien.txt")), avant);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flux, TraceSelonLesFlux,
+    ::testing::Values(
+        CasDeFlux{"sortie", Flux::trace, Flux::inchange, TRACE_EST_LA_SORTIE, false},
+        CasDeFlux{"sortie_en_ajout", Flux::ajout, Flux::inchange, TRACE_EST_LA_SORTIE, false},
+        CasDeFlux{"sortie_par_un_lien", Flux::lien, Flux::nul, TRACE_EST_LA_SORTIE, false},
+        CasDeFlux{"erreurs", Flux::autre, Flux::trace, TRACE_EST_L_ERREUR, false},
+        CasDeFlux{"erreurs_en_ajout", Flux::inchange, Flux::ajout, TRACE_EST_L_ERREUR, false},
+        CasDeFlux{"erreurs_par_un_lien", Flux::tube, Flux::lien, TRACE_EST_L_ERREUR, false},
+        CasDeFlux{"sortie_et_erreurs", Flux::trace, Flux::trace, TRACE_EST_LA_SORTIE, false},
+        CasDeFlux{"un_autre_fichier", Flux::autre, Flux::autre, 0, true},
+        CasDeFlux{"tube_et_nul", Flux::tube, Flux::nul, 0, true}),
+    [](const ::testing::TestParamInfo<CasDeFlux> &info) { return std::string(info.param.nom); });
+
 // Ended without terminer, as when the run stops on an exception: the earlier file stays.
 TEST_F(FichierTraceWindows, AbandonneeLaisseLAncienFichier) {
   ecrire("trace.txt", "earlier\n");
