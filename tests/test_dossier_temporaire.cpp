@@ -53,7 +53,8 @@ TEST(DossierTemporaire, NomsUniquesEnParallele) {
         noms.insert(d->racine());
         EXPECT_TRUE(fs::is_directory(d->racine())) << d->racine();
         EXPECT_TRUE(fs::is_empty(d->racine())) << d->racine();
-        EXPECT_EQ(fs::path(d->racine()).parent_path(), fs::temp_directory_path());
+        const fs::path nom = fs::path(d->racine()).filename();
+        EXPECT_EQ(fs::path(d->racine()), fs::temp_directory_path() / nom);
         EXPECT_EQ(fs::path(d->chemin("a")), fs::path(d->racine()) / "a");
       }
     EXPECT_EQ(noms.size(), size_t(NB_FILS * PAR_FIL));
