@@ -1,9 +1,9 @@
-// The table of the exact exp in vector lanes, and its one owner: built once per process
-// from exact fixed-point arithmetic, then read by every exp that takes it (the lanes'
-// exp of exp/exp_voies-inl.h, and the gate of exp/exp_garde.h that checks it).
+// The table of the exact exp in vector lanes, as constant data in the program, read by
+// every exp that takes it (the lanes' exp of exp/exp_voies-inl.h, and the gate of
+// exp/exp_garde.h that checks it).
 //
 // The constants of glibc's table-driven exp (the algorithm of ARM's optimized-routines
-// with 2^7 = 128 subintervals), built by this program rather than copied:
+// with 2^7 = 128 subintervals):
 //
 //   x = k ln2/N + r, |r| <= ln2/2N,   exp(x) = 2^(k/N) exp(r),
 //   2^(j/N) = H[j] (1 + T[j]) for j = k mod N, H[j] = 2^(j/N) rounded, T[j] its
@@ -28,16 +28,13 @@ struct TableExp {
   uint64_t tab[2 * EXP_N];
 };
 
-// The table every exp reads; valid once table_exp_prete() has returned true.
-extern TableExp table_exp;
+// The table every exp reads, initialised before any code of the program runs.
+extern const TableExp table_exp;
 
-// Fills table_exp at the first call (thread-safe: later and concurrent calls wait for
-// it and do not build it again); returns whether it was built with certainty.
-bool table_exp_prete();
-
-// Writes every field of *t from exact fixed-point arithmetic; returns false when some
-// value lies too close to a rounding midpoint to be rounded with certainty (t is then
-// not to be used).
-bool construire_table_exp(TableExp *t);
+// Always true, the table being constant data: the gate (exp/exp_garde.cpp) still asks
+// before it reads the table.
+inline bool table_exp_prete() {
+  return true;
+}
 
 #endif
