@@ -26,6 +26,9 @@ struct ExpVoiesCible {
 // Targets this build holds, 0 without Highway or on an architecture of none.
 int nb_cibles_voies();
 
+// Highway's target of target n (an HWY_* bit), 0 <= n < nb_cibles_voies().
+int64_t cible_voies(int n);
+
 // True where the CPU has every instruction that target n (0 <= n < nb_cibles_voies())
 // may use, as the C library counts them usable (glibc's tunables included on x86-64).
 bool cible_voies_utilisable(int n);

@@ -82,9 +82,18 @@ int nb_cibles_voies() {
 #endif
 }
 
+int64_t cible_voies(int n) {
+#if defined(COSINUS_HWY)
+  return CIBLES[n]->cible;
+#else
+  (void)n;
+  return 0;
+#endif
+}
+
 bool cible_voies_utilisable(int n) {
 #if defined(COSINUS_HWY)
-  return cible_utilisable(CIBLES[n]->cible);
+  return cible_utilisable(cible_voies(n));
 #else
   (void)n;
   return false;

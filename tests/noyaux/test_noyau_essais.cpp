@@ -103,7 +103,7 @@ struct Cas {
 // Which version runs, said in each failure: the lanes' target and the blocks' width.
 static std::string version_essais(int largeur) {
   if (!noyau_essais_disponible())
-    return "no vector lanes here";
+    return "no vector lanes here: the records kind";
   return std::string("vector lanes of ") + nom_cible_essais() + ", blocks of at most " +
          std::to_string(largeur) + " lanes";
 }
@@ -181,11 +181,10 @@ static void comparer(const Cas &c, Sorte sorte, int nb, int largeur, const Echan
   }
 }
 
-// The lanes in blocks of largeur lanes, where there are lanes; the records, which have no
-// blocks, once, with the widest.
+// The lanes in blocks of largeur lanes (the records kind where the lanes may not run); the
+// records, which have no blocks, once, with the widest.
 static void comparer(const Cas &c, int nb, int largeur, const Echantillons &ech) {
-  if (noyau_essais_disponible())
-    comparer(c, Sorte::voies, nb, largeur, ech);
+  comparer(c, Sorte::voies, nb, largeur, ech);
   if (largeur == NB_VOIES && !::testing::Test::HasFatalFailure())
     comparer(c, Sorte::reseaux, nb, largeur, ech);
 }
