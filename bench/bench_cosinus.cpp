@@ -1,7 +1,8 @@
 // Costs of the hot path, in one run, for the readable routines (the reference) and for
-// each version of the fused epoch this machine can run, side by side: the 26 sigmoids
-// of a forward pass (the floor of a step), one online training step, and one whole
-// epoch with its progress line. A step of a fused version is an epoch of one sample,
+// each version of the fused epoch this machine can run (the portable one and every
+// target's of noyaux/noyau_versions.h), side by side: one online training step and one
+// whole epoch with its progress line; and the 26 sigmoids of a forward pass by the
+// readable routine (the floor of a step). A step of a fused version is an epoch of one sample,
 // so it also pays for taking the weights out of the record and putting them back.
 // Then the progress line alone to a file, one console number by three formatters, the
 // platform's exp on four inputs by four calls, and the lanes' exp on one vector of its
@@ -33,13 +34,9 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
-// The AVX2 code exists where the x86-64 vector files are built; elsewhere its
-// benchmarks skip, as they do on an x86-64 CPU without AVX2 and FMA.
-#if defined(COSINUS_AVX2)
-#define AVX2_CONSTRUIT 1
-#endif
 #if defined(COSINUS_HWY)
 #include "exp/exp_voies.h"
 
@@ -58,13 +55,25 @@ static Reseau reseau_entraine(int essai = 1) {
   return r;
 }
 
-using Epoque = double (*)(Reseau *, const double[], const double[], int);
+// Registers, for the portable epoch and each target's one that this build holds,
+// fn(name, epoch, whether it may run here) at the first use of the test runner.
+template <typename F> static int pour_chaque_version(F fn) {
+  fn("portable", epoque_noyau_portable, -1);
+  for (int n = 0; n < nb_versions_noyaux(); n++)
+    if (version_noyaux(n).epoque != nullptr)
+      fn(version_noyaux(n).nom, version_noyaux(n).epoque, n);
+  return 0;
+}
 
-#if defined(AVX2_CONSTRUIT)
-static const Epoque EPOQUE_AVX2 = epoque_noyau_avx2;
-#else
-static const Epoque EPOQUE_AVX2 = nullptr; // never called: noyau_avx2_possible() is false
-#endif
+// Skips the benchmark where target n (-1: the portable epoch, which runs everywhere)
+// cannot run here; true where it can.
+static bool possible(benchmark::State &etat, int n) {
+  if (n >= 0 && !version_noyaux_possible(n)) {
+    etat.SkipWithError("this version cannot run here");
+    return false;
+  }
+  return true;
+}
 
 // A record after one forward pass on sample 9.
 static Reseau reseau_propage() {
@@ -93,22 +102,6 @@ static void sigmoides(benchmark::State &etat) {
 }
 BENCHMARK(sigmoides);
 
-static void sigmoides_avx2(benchmark::State &etat) {
-  if (!noyau_avx2_possible()) {
-    etat.SkipWithError("AVX2, FMA or an exact lanes' exp is missing here");
-    return;
-  }
-#if defined(AVX2_CONSTRUIT)
-  Reseau r = reseau_propage();
-  for (auto _ : etat) {
-    sigmoides_noyau_avx2(&r);
-    benchmark::DoNotOptimize(r.sortie3[1]);
-    benchmark::ClobberMemory();
-  }
-#endif
-}
-BENCHMARK(sigmoides_avx2);
-
 static void pas(benchmark::State &etat) {
   Reseau r = reseau_entraine();
   r.eta = 0.1;
@@ -126,11 +119,9 @@ static void pas(benchmark::State &etat) {
 }
 BENCHMARK(pas);
 
-static void pas_noyau(benchmark::State &etat, Epoque epoque, bool possible) {
-  if (!possible) {
-    etat.SkipWithError("this version cannot run here");
+static void pas_noyau(benchmark::State &etat, Epoque epoque, int n) {
+  if (!possible(etat, n))
     return;
-  }
   Reseau r = reseau_entraine();
   r.eta = 0.1;
   int s = 0;
@@ -141,11 +132,10 @@ static void pas_noyau(benchmark::State &etat, Epoque epoque, bool possible) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK_CAPTURE(pas_noyau, portable, epoque_noyau_portable, true);
-BENCHMARK_CAPTURE(pas_noyau, avx2, EPOQUE_AVX2, noyau_avx2_possible());
-#if defined(__x86_64__) && defined(COSINUS_AVX512)
-BENCHMARK_CAPTURE(pas_noyau, avx512, epoque_noyau_avx512, noyau_avx512_possible());
-#endif
+[[maybe_unused]] static const int pas_noyaux =
+    pour_chaque_version([](const std::string &nom, Epoque e, int n) {
+      benchmark::RegisterBenchmark(("pas_noyau/" + nom).c_str(), pas_noyau, e, n);
+    });
 
 // An epoch as training runs it: fn(&r) is its mean, then (if ligne) its progress line.
 template <typename F> static void mesurer_epoque(benchmark::State &etat, F fn, bool ligne) {
@@ -299,6 +289,10 @@ struct Essais {
 // before the last step, by masked stores), as nearly every epoch of a run does.
 static void epoque_groupes(benchmark::State &etat, std::vector<int> tailles, int largeur,
                            bool garder) {
+  if (!noyau_essais_disponible()) {
+    etat.SkipWithError("no attempt lanes here");
+    return;
+  }
   int nb = 0;
   for (int t : tailles)
     nb += t;
@@ -319,8 +313,7 @@ static void epoque_groupes(benchmark::State &etat, std::vector<int> tailles, int
       benchmark::DoNotOptimize(epoque_essais(v.get(), X, Y, NB_EXEMPLES, bornes, sommes));
     benchmark::ClobberMemory();
   }
-  etat.SetLabel(noyau_essais_disponible() ? std::string(nom_cible_essais()) + " lanes"
-                                          : "each lane through epoque_noyau");
+  etat.SetLabel(std::string(nom_cible_essais()) + " lanes");
 }
 // Four attempts in one block of four lanes.
 BENCHMARK_CAPTURE(epoque_groupes, 4_essais_voies, std::vector<int>{4}, 4, false);
@@ -367,34 +360,24 @@ static void epoque_sans_ligne(benchmark::State &etat) {
 BENCHMARK(epoque_sans_ligne);
 
 // A version's epoch with the rate rule and the mean, as epoque_par_noyau does.
-static void epoque_noyau(benchmark::State &etat, Epoque noyau, bool possible, bool ligne) {
-  if (!possible) {
-    etat.SkipWithError("this version cannot run here");
+static void epoque_version(benchmark::State &etat, Epoque noyau, int n, bool ligne) {
+  if (!possible(etat, n))
     return;
-  }
   auto fn = [noyau](Reseau *r) { return fin_d_epoque(r, noyau(r, X, Y, NB_EXEMPLES)); };
   mesurer_epoque(etat, fn, ligne);
 }
-BENCHMARK_CAPTURE(epoque_noyau, portable, epoque_noyau_portable, true, true);
-BENCHMARK_CAPTURE(epoque_noyau, avx2, EPOQUE_AVX2, noyau_avx2_possible(), true);
-#if defined(__x86_64__) && defined(COSINUS_AVX512)
-BENCHMARK_CAPTURE(epoque_noyau, avx512, epoque_noyau_avx512, noyau_avx512_possible(), true);
-#endif
-BENCHMARK_CAPTURE(epoque_noyau, portable_sans_ligne, epoque_noyau_portable, true, false);
-BENCHMARK_CAPTURE(epoque_noyau, avx2_sans_ligne, EPOQUE_AVX2, noyau_avx2_possible(), false);
-#if defined(__x86_64__) && defined(COSINUS_AVX512)
-BENCHMARK_CAPTURE(epoque_noyau, avx512_sans_ligne, epoque_noyau_avx512, noyau_avx512_possible(),
-                  false);
-#endif
+[[maybe_unused]] static const int epoques_noyaux =
+    pour_chaque_version([](const std::string &nom, Epoque e, int n) {
+      benchmark::RegisterBenchmark(("epoque_noyau/" + nom).c_str(), epoque_version, e, n, true);
+      benchmark::RegisterBenchmark(("epoque_noyau/" + nom + "_sans_ligne").c_str(), epoque_version,
+                                   e, n, false);
+    });
 
 // One epoch of k trained records side by side through a version's epoques_ form, per
 // call: against k times the one-attempt epoch, what a core gains by carrying k attempts.
-using Epoques = void (*)(Reseau *const[], int, const double[], const double[], int, double[]);
-static void epoques_cote(benchmark::State &etat, Epoques epoques, bool possible, int k) {
-  if (!possible) {
-    etat.SkipWithError("this version cannot run here");
+static void epoques_cote(benchmark::State &etat, Epoques epoques, int n, int k) {
+  if (!possible(etat, n))
     return;
-  }
   Reseau r[NB_ESSAIS];
   Reseau *adresses[NB_ESSAIS];
   for (int a = 0; a < k; a++) {
@@ -407,19 +390,21 @@ static void epoques_cote(benchmark::State &etat, Epoques epoques, bool possible,
     benchmark::DoNotOptimize(sommes);
   }
 }
-BENCHMARK_CAPTURE(epoques_cote, choisie_1, epoques_noyau, true, 1);
-BENCHMARK_CAPTURE(epoques_cote, choisie_2, epoques_noyau, true, 2);
-BENCHMARK_CAPTURE(epoques_cote, choisie_3, epoques_noyau, true, 3);
-#if defined(AVX2_CONSTRUIT)
-BENCHMARK_CAPTURE(epoques_cote, avx2_1, epoques_noyau_avx2, noyau_avx2_possible(), 1);
-BENCHMARK_CAPTURE(epoques_cote, avx2_2, epoques_noyau_avx2, noyau_avx2_possible(), 2);
-BENCHMARK_CAPTURE(epoques_cote, avx2_3, epoques_noyau_avx2, noyau_avx2_possible(), 3);
-#endif
-#if defined(__x86_64__) && defined(COSINUS_AVX512)
-BENCHMARK_CAPTURE(epoques_cote, avx512_1, epoques_noyau_avx512, noyau_avx512_possible(), 1);
-BENCHMARK_CAPTURE(epoques_cote, avx512_2, epoques_noyau_avx512, noyau_avx512_possible(), 2);
-BENCHMARK_CAPTURE(epoques_cote, avx512_3, epoques_noyau_avx512, noyau_avx512_possible(), 3);
-#endif
+// The chosen version's on 1 to 3 records, then each target's that this build holds.
+static int enregistrer_cotes() {
+  for (int k = 1; k <= 3; k++)
+    benchmark::RegisterBenchmark(("epoques_cote/choisie_" + std::to_string(k)).c_str(),
+                                 epoques_cote, epoques_noyau, -1, k);
+  for (int n = 0; n < nb_versions_noyaux(); n++)
+    if (version_noyaux(n).epoques != nullptr)
+      for (int k = 1; k <= 3; k++)
+        benchmark::RegisterBenchmark(
+            (std::string("epoques_cote/") + version_noyaux(n).nom + "_" + std::to_string(k))
+                .c_str(),
+            epoques_cote, version_noyaux(n).epoques, n, k);
+  return 0;
+}
+[[maybe_unused]] static const int cotes = enregistrer_cotes();
 
 // What training runs: the chosen version through epoque_par_noyau, labelled with the name
 // that `cosinus --version` shows.

@@ -13,8 +13,6 @@
 #if defined(COSINUS_HWY)
 #include "exp/exp_voies.h"
 #include "exp/fonctions_cpu.h"
-
-#include <hwy/targets.h>
 #endif
 
 #if defined(__GLIBC__)
@@ -145,8 +143,7 @@ static int remplir_echantillon(double (&x)[TAILLE_MAX_CONTROLE_EXP]) {
   n = copier(ENTREES_C2_C3, x, n);
   n = copier(ENTREES_LN2_LO, x, n);
   n = copier(ENTREES_MILIEUX, x, n);
-  if (table_exp_prete())
-    n = n + ajouter_milieux(x + n, NB_MILIEUX);
+  n = n + ajouter_milieux(x + n, NB_MILIEUX);
   n = copier(ENTREES_BORDS, x, n);
   uint64_t etat = 0x9e3779b97f4a7c15u;
   for (int t = 1; t <= NB_TIRAGES; t++) {
@@ -189,41 +186,14 @@ bool glibc_convient() {
 #endif
 }
 
-#if defined(__x86_64__)
-// The features glibc's exp resolver tests, as glibc has recorded them (so a tunable
-// that masks one takes effect here as it does in libm).
-bool fma_selon_glibc() {
-#if defined(CPU_FEATURE_ACTIVE)
+// Whether glibc's exp is its fused build: on x86-64 its resolver's test, AVX2 and FMA, as
+// glibc has recorded them (so a tunable that masks one takes effect here as it does in
+// libm); aarch64 has one build, which fuses its products.
+bool exp_fusionnee() {
+#if defined(__x86_64__) && defined(CPU_FEATURE_ACTIVE)
   return CPU_FEATURE_ACTIVE(FMA) && CPU_FEATURE_ACTIVE(AVX2);
-#else
-  return false;
-#endif
-}
-
-// Those of Highway's AVX-512 target, likewise.
-bool avx512_selon_glibc() {
-#if defined(CPU_FEATURE_ACTIVE)
-  return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512DQ) &&
-         CPU_FEATURE_ACTIVE(AVX512VL) && CPU_FEATURE_ACTIVE(AVX512BW);
-#else
-  return false;
-#endif
-}
-#endif
-
-// The Highway targets glibc does not count as usable, turned off before any dispatch;
-// then whether glibc's exp is its fused build.
-bool preparer_cibles() {
-#if defined(__x86_64__)
-  int64_t refusees = 0;
-  if (!avx512_selon_glibc())
-    refusees |= HWY_AVX3 | HWY_AVX3_DL;
-  if (!fma_selon_glibc())
-    refusees |= HWY_AVX2 | HWY_AVX3 | HWY_AVX3_DL;
-  hwy::DisableTargets(refusees);
-  return fma_selon_glibc();
 #elif defined(__aarch64__)
-  return true; // one build of exp, which fuses its products
+  return true;
 #else
   return false;
 #endif
@@ -249,8 +219,7 @@ int ecarts(const double x[], const double y[], int n, bool oppose) {
 
 bool exp_voies_plateforme() {
 #if defined(COSINUS_HWY)
-  static const bool fusionnee = preparer_cibles();
-  return glibc_convient() && fusionnee;
+  return glibc_convient() && exp_fusionnee();
 #else
   return false;
 #endif
@@ -258,7 +227,7 @@ bool exp_voies_plateforme() {
 
 int exp_voies_ecarts_controle() {
 #if defined(COSINUS_HWY)
-  if (!table_exp_prete() || cible_exp_voies() == 0)
+  if (cible_voies_choisie() < 0)
     return -1;
   int taille;
   const double *x = echantillon_controle_exp(&taille);
@@ -278,7 +247,6 @@ int exp_voies_ecarts_controle() {
 }
 
 bool exp_voies_exact() {
-  // The check runs the vector code only once the targets glibc refuses are off.
   static const bool exact = exp_voies_plateforme() && exp_voies_ecarts_controle() == 0;
   return exact;
 }

@@ -1,31 +1,28 @@
-// Whether the lanes' exp (exp/exp_voies-inl.h) gives exactly the platform's exp here, and
-// which Highway targets may run it.
+// Whether the lanes' exp (exp/exp_voies-inl.h) gives exactly the platform's exp here, on
+// the target chosen for this CPU (exp/exp_voies.h).
 //
 // It does when the platform's exp is glibc's table-driven exp in a build that fuses its
 // products (glibc 2.28 and later: on x86-64 the build glibc picks on a CPU with AVX2 and
 // FMA, with the CPU features as glibc sees them, GLIBC_TUNABLES included; aarch64's only
-// build), the table of exp/table_exp.h has been built with certainty, the target
-// Highway's dispatch runs has native FMA, and that target's exp and exp(-x) match
-// std::exp bit for bit on a start-up sample that includes inputs where glibc's builds
-// differ. Highway reads the CPU by itself and ignores GLIBC_TUNABLES: the targets glibc
-// does not count as usable (AVX-512 without AVX512F, DQ, VL and BW; AVX2 and AVX-512
-// without AVX2 and FMA) are turned off in Highway first.
+// build), a target is chosen
+// (the first of the table whose instructions glibc, or on aarch64 the kernel's hardware
+// capabilities, count as usable: every target of the table fuses its products), and that
+// target's exp and exp(-x) match std::exp bit for bit on a start-up sample that includes
+// inputs where glibc's builds differ.
 #ifndef EXP_EXP_GARDE_H
 #define EXP_EXP_GARDE_H
 
-// Decided once per process (thread-safe) and cached; has table_exp built. Must have
-// returned true before any use of the lanes' exp.
+// Decided once per process (thread-safe) and cached. Must have returned true before any
+// use of the lanes' exp.
 bool exp_voies_exact();
 
 // The platform part of that decision: glibc 2.28 or later, its exp the fused build (on
-// x86-64: AVX2 and FMA active as glibc sees them), and this build holding Highway. Turns
-// off, once, the Highway targets that glibc does not count as usable.
+// x86-64: AVX2 and FMA active as glibc sees them), and this build holding Highway.
 bool exp_voies_plateforme();
 
-// Has table_exp built (table_exp_prete) and counts the start-up sample's inputs x on which the
-// lanes' exp differs from std::exp(x) or its form for exp(-x) from std::exp(-x); -1 when
-// the table cannot be built with certainty or the target has no native FMA. Runs the
-// dispatched target's code: call it only after exp_voies_plateforme().
+// Counts the start-up sample's inputs x on which the lanes' exp differs from std::exp(x)
+// or its form for exp(-x) from std::exp(-x), on the chosen target; -1 when no target is
+// chosen.
 int exp_voies_ecarts_controle();
 
 // The start-up sample of that check: the inputs known to round differently in glibc's
@@ -35,7 +32,7 @@ int exp_voies_ecarts_controle();
 // the range of the sigmoids' arguments and over raw bit patterns. In static storage,
 // filled at the first call (thread-safe), so that the check needs no memory a run short
 // of it could refuse; *taille is set to the number of inputs, at most
-// TAILLE_MAX_CONTROLE_EXP (the midpoints come from the table, none where it is not built).
+// TAILLE_MAX_CONTROLE_EXP (the midpoints come from the table).
 const double *echantillon_controle_exp(int *taille);
 
 // Room for the sample: 61 known inputs, up to 400 midpoints, 21 edges and 3 inputs for

@@ -1,20 +1,24 @@
-// The lanes' exp over arrays, compiled once per Highway target (foreach_target).
-#undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "exp/exp_voies.cpp"
-#include <hwy/foreach_target.h> // IWYU pragma: keep
+// One target's lanes' exp over arrays and its record (exp/exp_voies.h), compiled once per
+// target of CMakeLists.txt's table, with its flags: Highway's static target is that
+// target (COSINUS_CIBLE_HWY), the record exp_voies_<name> (COSINUS_CIBLE).
+#include "exp/exp_voies.h"
 
 #include "exp/exp_voies-inl.h"
 
 #include <hwy/highway.h>
 
+static_assert(HWY_STATIC_TARGET == COSINUS_CIBLE_HWY,
+              "the flags of this target in CMakeLists.txt's table make it Highway's static one");
+static_assert(HWY_NATIVE_FMA, "a target of the table fuses the exp's products");
+
 HWY_BEFORE_NAMESPACE();
 namespace cosinus {
 namespace HWY_NAMESPACE {
+namespace {
 
 // Groups of Lanes(d) with every lane in use, then the last group under a mask: its spare
 // lanes hold NaN, which only the mask keeps off the slow path.
 template <bool OPPOSE> void lot(const double *HWY_RESTRICT x, double *HWY_RESTRICT y, int n) {
-#if HWY_NATIVE_FMA
   const hn::ScalableTag<double> d;
   const int l = static_cast<int>(hn::Lanes(d));
   int i = 0;
@@ -31,55 +35,26 @@ template <bool OPPOSE> void lot(const double *HWY_RESTRICT x, double *HWY_RESTRI
     for (int v = 0; i + v < n; v++)
       y[i + v] = vy[v];
   }
-#else
-  for (int i = 0; i < n; i++)
-    y[i] = exp_scalaire(OPPOSE ? -x[i] : x[i]);
-#endif
 }
 
-void exp_lot(const double *HWY_RESTRICT x, double *HWY_RESTRICT y, int n) {
+void exp_lot(const double x[], double y[], int n) {
   lot<false>(x, y, n);
 }
 
-void exp_oppose_lot(const double *HWY_RESTRICT x, double *HWY_RESTRICT y, int n) {
+void exp_oppose_lot(const double x[], double y[], int n) {
   lot<true>(x, y, n);
-}
-
-int64_t cible() {
-  return HWY_NATIVE_FMA ? HWY_TARGET : 0;
 }
 
 int largeur() {
   return static_cast<int>(hn::Lanes(hn::ScalableTag<double>()));
 }
 
+} // namespace
 } // namespace HWY_NAMESPACE
 } // namespace cosinus
 HWY_AFTER_NAMESPACE();
 
-#if HWY_ONCE
-#include "exp/exp_voies.h"
-
-namespace cosinus {
-HWY_EXPORT(exp_lot);
-HWY_EXPORT(exp_oppose_lot);
-HWY_EXPORT(cible);
-HWY_EXPORT(largeur);
-} // namespace cosinus
-
-void exp_voies_lot(const double x[], double y[], int n) {
-  HWY_DYNAMIC_DISPATCH(cosinus::exp_lot)(x, y, n);
-}
-
-void exp_voies_oppose_lot(const double x[], double y[], int n) {
-  HWY_DYNAMIC_DISPATCH(cosinus::exp_oppose_lot)(x, y, n);
-}
-
-int64_t cible_exp_voies() {
-  return HWY_DYNAMIC_DISPATCH(cosinus::cible)();
-}
-
-int largeur_exp_voies() {
-  return HWY_DYNAMIC_DISPATCH(cosinus::largeur)();
-}
-#endif
+extern const ExpVoiesCible NOM_CIBLE(exp_voies_, COSINUS_CIBLE);
+const ExpVoiesCible NOM_CIBLE(exp_voies_, COSINUS_CIBLE) = {
+    HWY_STATIC_TARGET, cosinus::HWY_NAMESPACE::exp_lot, cosinus::HWY_NAMESPACE::exp_oppose_lot,
+    cosinus::HWY_NAMESPACE::largeur};

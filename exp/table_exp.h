@@ -31,10 +31,4 @@ struct TableExp {
 // The table every exp reads, initialised before any code of the program runs.
 extern const TableExp table_exp;
 
-// Always true, the table being constant data: the gate (exp/exp_garde.cpp) still asks
-// before it reads the table.
-inline bool table_exp_prete() {
-  return true;
-}
-
 #endif

@@ -20,11 +20,12 @@
 // The record's rows go into lanes and back, and the trace of the last step into the
 // record, by whole and partial vector loads and stores, none past a layer's last unit.
 //
-// Compiled for AVX2 and FMA: nothing here but the routines of noyaux/noyau_versions.h
-// has external linkage (Highway's operations are static inline), so nothing here can
-// stand in for portable code at link time.
+// Compiled for AVX2 and FMA, as the table of CMakeLists.txt says: nothing here but the
+// routines of noyaux/noyau_cible.h, in Highway's namespace of this target, has external
+// linkage (Highway's operations are static inline), so nothing here can stand in for
+// portable code at link time.
 #include "exp/exp_voies-inl.h"
-#include "noyaux/noyau_versions.h"
+#include "noyaux/noyau_cible.h"
 
 #include <hwy/highway.h>
 #include <immintrin.h>
@@ -471,7 +472,10 @@ void ranger_poids(Reseau *r, const Poids &p) {
 // The loop over the samples and the records side by side, on the steps above.
 #include "noyaux/epoques_cote-inl.h"
 
-double epoque_noyau_avx2(Reseau *r, const double x[], const double y[], int nb_exemples) {
+namespace cosinus {
+namespace HWY_NAMESPACE {
+
+double epoque_une(Reseau *r, const double x[], const double y[], int nb_exemples) {
   static_assert(NB_ENTREES == 1 && NB_SORTIES == 1, "the kernel has one input and one output");
   static_assert(NB_C1 <= L1 && NB_C1 > L1 - 4 && NB_C2 <= L2 && NB_C2 > L2 - 4,
                 "the lanes fit the layers");
@@ -479,18 +483,14 @@ double epoque_noyau_avx2(Reseau *r, const double x[], const double y[], int nb_e
 }
 
 // Two records at a time, then those left.
-void epoques_noyau_avx2(Reseau *const r[], int k, const double x[], const double y[],
-                        int nb_exemples, double sommes[]) {
+void epoques(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
+             double sommes[]) {
   epoques_par_groupes<2>(r, k, x, y, nb_exemples, sommes);
 }
 
-void sigmoides_noyau_avx2(Reseau *r) {
-  __m256d s1[V1], s2[V2];
-  charger<V1>(s1, r->somme1, NB_C1);
-  for (int v = 0; v < V1; v++)
-    ranger(r->sortie1, NB_C1, v, sigmoide4(s1[v]));
-  charger<V2>(s2, r->somme2, NB_C2);
-  for (int v = 0; v < V2; v++)
-    ranger(r->sortie2, NB_C2, v, sigmoide4(s2[v]));
-  r->sortie3[1] = _mm256_cvtsd_f64(sigmoide4(_mm256_set1_pd(r->somme3[1])));
+int cote_a_cote() {
+  return 2;
 }
+
+} // namespace HWY_NAMESPACE
+} // namespace cosinus

@@ -26,8 +26,9 @@
 // faster. The trace of the last step goes straight into the record, lanes to elements
 // by unaligned and masked stores.
 //
-// Compiled for AVX-512: nothing here but epoque_noyau_avx512 has external linkage
-// (Highway's operations are static inline).
+// Compiled for AVX-512, as the table of CMakeLists.txt says: nothing here but the
+// routines of noyaux/noyau_cible.h, in Highway's namespace of this target, has external
+// linkage (Highway's operations are static inline).
 
 #if defined(__GNUC__) && !defined(__clang__)
 // g++ 12 takes the undefined lanes that the AVX-512 intrinsics hand to their masked
@@ -37,7 +38,7 @@
 #endif
 
 #include "exp/exp_voies-inl.h"
-#include "noyaux/noyau_versions.h"
+#include "noyaux/noyau_cible.h"
 
 #include <hwy/highway.h>
 #include <immintrin.h>
@@ -441,14 +442,24 @@ void ranger_poids(Reseau *r, const Poids &p) {
 // The loop over the samples and the records side by side, on the steps above.
 #include "noyaux/epoques_cote-inl.h"
 
-double epoque_noyau_avx512(Reseau *r, const double x[], const double y[], int nb_exemples) {
+namespace cosinus {
+namespace HWY_NAMESPACE {
+
+double epoque_une(Reseau *r, const double x[], const double y[], int nb_exemples) {
   static_assert(NB_ENTREES == 1 && NB_SORTIES == 1, "the kernel has one input and one output");
   static_assert(NB_C1 == L + 2 && NB_C2 > L && NB_C2 < 2 * L, "the lanes fit the layers");
   return epoque_seule(r, x, y, nb_exemples);
 }
 
 // Three records at a time, then those left.
-void epoques_noyau_avx512(Reseau *const r[], int k, const double x[], const double y[],
-                          int nb_exemples, double sommes[]) {
+void epoques(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
+             double sommes[]) {
   epoques_par_groupes<3>(r, k, x, y, nb_exemples, sommes);
 }
+
+int cote_a_cote() {
+  return 3;
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace cosinus

@@ -1,6 +1,35 @@
-// The state of the attempt lanes filled from records and read back, in plain C++: it
-// runs once per attempt, not per epoch.
+// The attempt lanes: their state filled from records and read back, in plain C++ (it runs
+// once per attempt, not per epoch), and their epoch, that of the target chosen for this
+// CPU (noyaux/noyau_versions.h).
 #include "noyaux/noyau_essais.h"
+
+#include "noyaux/noyau_versions.h"
+
+#if defined(COSINUS_HWY)
+#include <hwy/targets.h>
+#endif
+
+bool noyau_essais_disponible() {
+  return version_noyaux_choisie() != nullptr;
+}
+
+int largeur_essais() {
+  const VersionNoyaux *v = version_noyaux_choisie();
+  return v != nullptr ? v->largeur() : 1;
+}
+
+const char *nom_cible_essais() {
+#if defined(COSINUS_HWY)
+  if (const VersionNoyaux *v = version_noyaux_choisie())
+    return hwy::TargetName(v->cible);
+#endif
+  return "none";
+}
+
+unsigned epoque_essais(EssaisVoies *v, const double x[], const double y[], int nb_exemples,
+                       const double bornes[], double sommes[]) {
+  return version_noyaux_choisie()->essais(v, x, y, nb_exemples, bornes, sommes);
+}
 
 void lire_voie(const PoidsVoies &p, int n, Reseau *r) {
   for (int e = 1; e <= NB_ENTREES; e++) {

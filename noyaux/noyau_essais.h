@@ -34,8 +34,8 @@ struct alignas(64) EssaisVoies {
   int largeur;                 // lanes of a block at most: 2, 4 or NB_VOIES (the target's own)
 };
 
-// True where epoque_essais runs in vector lanes (the lanes' exp exact on this machine);
-// elsewhere it runs each lane through epoque_noyau, with the same results.
+// True where epoque_essais may run: the lanes' exp exact on this machine's target.
+// Elsewhere a group of attempts trains each attempt's record through epoque_noyau.
 bool noyau_essais_disponible();
 
 // Lanes of a block of the vector lanes at their widest on this machine (Lanes(d) of the
@@ -63,7 +63,7 @@ void ecrire_voie(const Reseau &r, int n, PoidsVoies *p);
 // changed. Lane n is kept when its epoch mean, sommes[n] / nb_exemples, is below
 // bornes[n] (-inf: never): gardes of lane n then holds its weights before the epoch's
 // last step and eta_gardes[n] its eta[n]. Returns the kept lanes, bit n for lane n.
-// nb_exemples >= 1.
+// nb_exemples >= 1; only where noyau_essais_disponible().
 unsigned epoque_essais(EssaisVoies *v, const double x[], const double y[], int nb_exemples,
                        const double bornes[], double sommes[]);
 

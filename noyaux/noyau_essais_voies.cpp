@@ -1,5 +1,6 @@
 // The epoch of the attempt lanes (noyaux/noyau_essais.h), written once with Highway and
-// compiled for each of its targets (foreach_target): the lanes in blocks of Lanes(d),
+// compiled once per target of CMakeLists.txt's table, with its flags (Highway's static
+// target is that target, whose namespace holds it): the lanes in blocks of Lanes(d),
 // each block one vector, in place on their state. Lane n holds attempt n's value of
 // every scalar of one online step, so one vector operation does the same scalar
 // operation for the attempts of a block at once.
@@ -15,11 +16,8 @@
 // The values of a step over the units of a layer are kept in arrays of vectors, where
 // the compiler can keep them in registers, except on SVE, whose vectors have no size
 // known to the compiler: there in rows of doubles, one row of lanes per unit.
-#undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "noyaux/noyau_essais_voies.cpp"
-#include <hwy/foreach_target.h> // IWYU pragma: keep
-
 #include "exp/exp_voies-inl.h"
+#include "noyaux/noyau_cible.h"
 #include "noyaux/noyau_essais.h"
 #include "reseau/reseau.h"
 
@@ -27,6 +25,8 @@
 
 #include <stddef.h>
 #include <stdint.h>
+
+static_assert(HWY_NATIVE_FMA, "a target of the table fuses the exp's products");
 
 HWY_BEFORE_NAMESPACE();
 namespace cosinus {
@@ -69,13 +69,11 @@ template <class D> static HWY_INLINE hn::Vec<D> derivee(D d, hn::Vec<D> y) {
 
 // sortie[a] = 1.0 / (exp(-somme[a]) + 1.0) in each lane, for a = 1..N-1. The exps of all
 // units come before the divisions: the units do not depend on one another, and their
-// long exp chains overlap best when nothing else comes between them. On a target
-// without native FMA, the platform's exp lane by lane (never chosen: exp/exp_garde.h).
+// long exp chains overlap best when nothing else comes between them.
 template <class D, int N>
 static HWY_INLINE void sigmoides(D d, const Unites<D, N> &somme, Unites<D, N> &sortie,
                                  hn::Mask<D> utiles) {
   const auto un = hn::Set(d, 1.0);
-#if HWY_NATIVE_FMA
   auto lentes = hn::MaskFromVec(hn::Zero(d));
 #pragma GCC unroll 16
   for (int a = 1; a < N; a++)
@@ -88,16 +86,6 @@ static HWY_INLINE void sigmoides(D d, const Unites<D, N> &somme, Unites<D, N> &s
         sortie.ecrire(d, a, exp_voies_lentes<true>(d, s, sortie.lire(d, a), voies));
     }
   }
-#else
-  (void)utiles;
-  for (int a = 1; a < N; a++) {
-    HWY_ALIGN Ligne ligne;
-    hn::Store(somme.lire(d, a), d, ligne);
-    for (size_t v = 0; v < hn::Lanes(d); v++)
-      ligne[v] = exp_scalaire(-ligne[v]);
-    sortie.ecrire(d, a, hn::Load(d, ligne));
-  }
-#endif
 #pragma GCC unroll 16
   for (int a = 1; a < N; a++)
     sortie.ecrire(d, a, hn::Div(un, hn::Add(sortie.lire(d, a), un)));
@@ -300,21 +288,3 @@ int largeur_voies() {
 } // namespace HWY_NAMESPACE
 } // namespace cosinus
 HWY_AFTER_NAMESPACE();
-
-#if HWY_ONCE
-#include "noyaux/noyau_essais_voies.h"
-
-namespace cosinus {
-HWY_EXPORT(epoque_voies);
-HWY_EXPORT(largeur_voies);
-} // namespace cosinus
-
-unsigned epoque_essais_voies(EssaisVoies *v, const double x[], const double y[], int nb_exemples,
-                             const double bornes[], double sommes[]) {
-  return HWY_DYNAMIC_DISPATCH(cosinus::epoque_voies)(v, x, y, nb_exemples, bornes, sommes);
-}
-
-int largeur_essais_voies() {
-  return HWY_DYNAMIC_DISPATCH(cosinus::largeur_voies)();
-}
-#endif

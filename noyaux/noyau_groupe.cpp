@@ -10,13 +10,14 @@ void charger_groupe(GroupeEssais *g, EssaisVoies *voies, Reseau *const reseaux[]
                     Reseau *const gardes[], int nb, int largeur) {
   *g = GroupeEssais{};
   g->nb = nb;
-  g->voies = voies;
+  // Where the lanes may not run, the records kind: the same bits, without their state.
+  g->voies = noyau_essais_disponible() ? voies : nullptr;
   for (int n = 0; n < nb; n++) {
     g->reseaux[n] = reseaux[n];
     g->gardes[n] = gardes[n];
   }
-  if (voies != nullptr) {
-    charger_essais(voies, reseaux, nb, largeur);
+  if (g->voies != nullptr) {
+    charger_essais(g->voies, reseaux, nb, largeur);
   }
 }
 

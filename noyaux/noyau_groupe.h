@@ -26,7 +26,8 @@ struct GroupeEssais {
 
 // Starts a group of nb attempts (1 <= nb <= NB_VOIES) from the M, W, Z of reseaux[0 ..
 // nb - 1], in the lanes of voies (blocks of at most largeur lanes: 2, 4 or NB_VOIES)
-// where voies is not null, else in the records themselves. Writes g whole and, for the
+// where voies is not null and the lanes may run (noyau_essais_disponible()), else in the
+// records themselves. Writes g whole and, for the
 // lanes, voies whole.
 void charger_groupe(GroupeEssais *g, EssaisVoies *voies, Reseau *const reseaux[],
                     Reseau *const gardes[], int nb, int largeur);

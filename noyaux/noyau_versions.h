@@ -1,54 +1,52 @@
-// The versions of the fused epoch behind epoque_noyau (noyaux/noyau.h), callable one
-// by one so that tests and benchmarks can run each version this machine can run.
-// Each has exactly the contract of epoque_noyau, each epoques_ form that of epoques_noyau.
+// The versions of the kernels behind epoque_noyau (noyaux/noyau.h) and epoque_essais
+// (noyaux/noyau_essais.h): the portable epoch, and a record of each vector target this
+// build holds, in the order of CMakeLists.txt's table, where a target is added. Callable
+// one by one so that tests and benchmarks can run each version this machine can run.
 #ifndef NOYAUX_NOYAU_VERSIONS_H
 #define NOYAUX_NOYAU_VERSIONS_H
 
 #include "noyaux/noyau_essais.h"
 #include "reseau/reseau.h"
 
-// Plain C++, any CPU: one unit at a time, the libm exp for every sigmoid.
+#include <cstdint>
+
+// Plain C++, any CPU: one unit at a time, the libm exp for every sigmoid. The contract of
+// epoque_noyau.
 double epoque_noyau_portable(Reseau *r, const double x[], const double y[], int nb_exemples);
 
-// True when epoque_noyau_avx2 may run: exp_voies_exact() with Highway's AVX2 or AVX-512
-// target chosen (AVX2 and FMA as glibc sees them). Always false where the AVX2 file is
-// not built (no Highway, or any other CPU family).
-bool noyau_avx2_possible();
+using Epoque = double (*)(Reseau *, const double[], const double[], int);
+using Epoques = void (*)(Reseau *const[], int, const double[], const double[], int, double[]);
+using EpoqueEssais = unsigned (*)(EssaisVoies *, const double[], const double[], int,
+                                  const double[], double[]);
 
-// True where epoque_noyau_avx512 may run: the same with Highway's AVX-512 target chosen
-// (AVX512F, DQ, VL and BW as glibc sees them) and the AVX-512 file built in.
-bool noyau_avx512_possible();
+// One target's kernels, as its files built with its flags fill it (noyaux/noyau_cible.cpp).
+struct VersionNoyaux {
+  const char *nom; // the table's name: "avx512", "avx2", "sve2", "sve", "neon"
+  int64_t cible;   // Highway's target (an HWY_* bit)
+  // The one-attempt epoch, exactly the contract of epoque_noyau, and its records side by
+  // side, that of epoques_noyau; nullptr where the target has none (the portable one).
+  Epoque epoque;
+  Epoques epoques;
+  int (*cote)(); // records epoques best advances side by side in one call; nullptr likewise
+  // The attempt lanes' epoch, exactly the contract of epoque_essais, in blocks of Lanes(d)
+  // lanes (d the target's vector of doubles capped at v->largeur lanes), and the lanes of
+  // a block at the widest (v->largeur = NB_VOIES).
+  EpoqueEssais essais;
+  int (*largeur)();
+};
 
-// epoque_essais where the lanes do not run in vectors: each lane through epoque_noyau on
-// a record of its own, the same fields read and written.
-unsigned epoque_essais_par_essai(EssaisVoies *v, const double x[], const double y[],
-                                 int nb_exemples, const double bornes[], double sommes[]);
+// Targets this build holds (those of exp/exp_voies.h, in the same order), 0 without Highway.
+int nb_versions_noyaux();
 
-#if defined(COSINUS_AVX2)
+// Target n's record, 0 <= n < nb_versions_noyaux().
+const VersionNoyaux &version_noyaux(int n);
 
-// AVX2, four units of a layer per vector, every sigmoid through the lanes' exp of
-// Highway's AVX2 target. Only where noyau_avx2_possible().
-double epoque_noyau_avx2(Reseau *r, const double x[], const double y[], int nb_exemples);
+// True where target n's kernels may run: its instructions usable (cible_voies_utilisable)
+// and the lanes' exp exact on the target chosen (exp_voies_exact()).
+bool version_noyaux_possible(int n);
 
-// The same epoch of k records, two at a time side by side on one core.
-void epoques_noyau_avx2(Reseau *const r[], int k, const double x[], const double y[],
-                        int nb_exemples, double sommes[]);
-
-// The 26 sigmoids of a forward pass as epoque_noyau_avx2 computes them, for the
-// benchmarks: reads somme1, somme2, somme3; writes sortie1, sortie2, sortie3.
-// Only where noyau_avx2_possible().
-void sigmoides_noyau_avx2(Reseau *r);
-#endif
-
-#if defined(COSINUS_AVX512)
-// AVX-512, eight units of a layer per vector, the hidden sigmoids through the lanes' exp
-// of Highway's AVX-512 target, the output's through its one-lane form. Only where
-// noyau_avx512_possible().
-double epoque_noyau_avx512(Reseau *r, const double x[], const double y[], int nb_exemples);
-
-// The same epoch of k records, three at a time (then two or one) side by side on one core.
-void epoques_noyau_avx512(Reseau *const r[], int k, const double x[], const double y[],
-                          int nb_exemples, double sommes[]);
-#endif
+// The record of the chosen target (cible_voies_choisie()) where the lanes' exp is exact
+// on it, nullptr elsewhere: then the portable epoch alone, and no attempt lanes.
+const VersionNoyaux *version_noyaux_choisie();
 
 #endif

@@ -1,7 +1,7 @@
 #include "bits.h"
 #include "cpu_limites.h"
 #include "execution.h"
-#include "noyaux/noyau_versions.h"
+#include "noyaux/noyau.h"
 #include "sha256.h"
 
 #include <gtest/gtest.h>
@@ -157,8 +157,9 @@ TEST(OctetsConnus, MemesOctetsQueLaVersionDeReference) {
 enum class Choix { avx512, avx2, portable };
 
 static void memes_octets_avec(Choix choix) {
-  const bool avx512 = noyau_avx512_possible();
-  const bool avx2 = noyau_avx2_possible();
+  const std::string noyau = nom_noyau();
+  const bool avx512 = noyau == "avx512";
+  const bool avx2 = avx512 || noyau == "avx2";
   if (choix == Choix::avx512 && !avx512)
     GTEST_SKIP() << "no AVX-512 kernels here (CPU, build or GLIBC_TUNABLES)";
   if (choix == Choix::avx2 && (avx512 || !avx2))

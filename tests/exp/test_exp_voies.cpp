@@ -1,10 +1,9 @@
 // The lanes' exp, and its form for exp(-x), against the platform's exp, bit for bit, on
 // the target Highway's dispatch runs; and the gate that allows them.
 #include "exp/exp_garde.h"
-
-#if defined(COSINUS_HWY)
 #include "exp/exp_voies.h"
 
+#if defined(COSINUS_HWY)
 #include "comparaison_exp.h"
 
 #include <hwy/targets.h>
@@ -150,6 +149,25 @@ TEST(ExpVoiesGarde, OuverteSurUnProcesseurAvx2Fma) {
   EXPECT_EQ(cible_exp_voies(), cpu_avx512() ? HWY_AVX3 : HWY_AVX2);
 }
 
+// Every target of the table, with glibc left to choose: usable exactly where the CPU has
+// the instructions its flags allow (CPUID as the compiler reads it), so that no target
+// is left unused, or used on a CPU that lacks them, by a gate that does not know it.
+TEST(ExpVoiesGarde, ChaqueCibleSelonLeProcesseur) {
+  if (std::getenv("GLIBC_TUNABLES") != nullptr)
+    GTEST_SKIP() << "GLIBC_TUNABLES may change glibc's view of the CPU";
+  const bool avx2 = cpu_avx2_fma() && __builtin_cpu_supports("bmi") &&
+                    __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("aes") &&
+                    __builtin_cpu_supports("pclmul");
+  ASSERT_GT(nb_cibles_voies(), 0) << "no target built";
+  for (int n = 0; n < nb_cibles_voies(); n++) {
+    const int64_t cible = cible_voies(n);
+    ASSERT_TRUE(cible == HWY_AVX3 || cible == HWY_AVX2)
+        << "a target this test does not know: " << hwy::TargetName(cible);
+    const bool attendu = cible == HWY_AVX3 ? avx2 && cpu_avx512() : avx2;
+    EXPECT_EQ(cible_voies_utilisable(n), attendu) << hwy::TargetName(cible);
+  }
+}
+
 // Run with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F: glibc no longer counts AVX-512 as
 // usable, so Highway must not run its AVX-512 target, and the gate stays open on AVX2.
 TEST(ExpVoiesGardeSansAvx512, CibleAvx2) {
@@ -183,5 +201,23 @@ TEST(ExpVoiesGardeSansFma, Fermee) {
 TEST(ExpVoiesGarde, FermeeSansHighway) {
   EXPECT_FALSE(exp_voies_plateforme());
   EXPECT_FALSE(exp_voies_exact());
+  EXPECT_EQ(nb_cibles_voies(), 0);
+  EXPECT_EQ(cible_voies_choisie(), -1);
 }
 #endif
+
+// The chosen target is the first of the table that is usable, -1 where none is, and
+// stays the one.
+TEST(CibleVoies, LaPremiereUtilisableDeLaTable) {
+  const int choisie = cible_voies_choisie();
+  for (int n = 0; n < nb_cibles_voies(); n++) {
+    if (choisie < 0 || n < choisie) {
+      EXPECT_FALSE(cible_voies_utilisable(n)) << "target " << n << " usable, not chosen";
+    }
+  }
+  if (choisie >= 0) {
+    ASSERT_LT(choisie, nb_cibles_voies());
+    EXPECT_TRUE(cible_voies_utilisable(choisie));
+  }
+  EXPECT_EQ(cible_voies_choisie(), choisie);
+}

@@ -22,40 +22,37 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
-using Epoque = double (*)(Reseau *, const double[], const double[], int);
+struct Version {
+  std::string nom;
+  Epoque epoque;
+  int cible; // its target in the table (noyaux/noyau_versions.h), -1: runs everywhere
+};
 
-bool toujours() {
-  return true;
+void PrintTo(const Version &v, std::ostream *flux) {
+  *flux << v.nom;
 }
 
-struct Version {
-  const char *nom;
-  Epoque epoque; // nullptr where this build has no such version
-  bool (*possible)();
-  const char *sinon; // why a machine may not run it
-};
+// The portable epoch, the one-attempt epoch of every target built that has one, and the
+// one epoque_noyau runs.
+std::vector<Version> versions() {
+  std::vector<Version> v = {{"portable", epoque_noyau_portable, -1}};
+  for (int n = 0; n < nb_versions_noyaux(); n++)
+    if (version_noyaux(n).epoque != nullptr)
+      v.push_back({version_noyaux(n).nom, version_noyaux(n).epoque, n});
+  v.push_back({"choisie", epoque_noyau, -1});
+  return v;
+}
 
-const Version VERSIONS[] = {
-    {"portable", epoque_noyau_portable, toujours, ""},
-#if defined(COSINUS_AVX2)
-    {"avx2", epoque_noyau_avx2, noyau_avx2_possible,
-     "needs Highway's AVX2 or AVX-512 target (AVX2 and FMA as glibc sees them), glibc's FMA exp "
-     "and an exact lanes' exp"},
-#else
-    {"avx2", nullptr, noyau_avx2_possible, ""},
-#endif
-#if defined(COSINUS_AVX512)
-    {"avx512", epoque_noyau_avx512, noyau_avx512_possible,
-     "needs Highway's AVX-512 target (AVX512F, DQ, VL and BW as glibc sees them), glibc's FMA exp "
-     "and an exact lanes' exp"},
-#else
-    {"avx512", nullptr, noyau_avx512_possible, ""},
-#endif
-    {"choisie", epoque_noyau, toujours, ""},
-};
+// Why a machine may not run target n's kernels.
+std::string pourquoi_pas(int n) {
+  return std::string(version_noyaux(n).nom) +
+         " cannot run here: its instructions are not usable as the C library sees them, or "
+         "glibc's exp is not its FMA build, or the lanes' exp is not exact";
+}
 
 double bits_au_hasard(std::mt19937_64 &g) {
   return depuis_bits(g());
@@ -134,11 +131,8 @@ std::string ecart(const Reseau &depart, const double x[], const double y[], int 
 class Noyau : public ::testing::TestWithParam<Version> {
 protected:
   void SetUp() override {
-    if (GetParam().epoque == nullptr)
-      GTEST_SKIP() << GetParam().nom
-                   << " is not in this build: x86-64 only, with a compiler that takes its flags";
-    if (!GetParam().possible())
-      GTEST_SKIP() << GetParam().nom << " cannot run here: " << GetParam().sinon;
+    if (GetParam().cible >= 0 && !version_noyaux_possible(GetParam().cible))
+      GTEST_SKIP() << pourquoi_pas(GetParam().cible);
     init_exemples();
   }
 };
@@ -223,34 +217,30 @@ TEST_P(Noyau, SansExempleRienNeChange) {
   EXPECT_TRUE(memes_octets(r, avant));
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, Noyau, ::testing::ValuesIn(VERSIONS),
+INSTANTIATE_TEST_SUITE_P(Versions, Noyau, ::testing::ValuesIn(versions()),
                          [](const ::testing::TestParamInfo<Version> &v) { return v.param.nom; });
-
-using Epoques = void (*)(Reseau *const[], int, const double[], const double[], int, double[]);
 
 // The epoch of several records side by side, and how many records a call takes.
 struct Cote {
-  const char *nom;
-  Epoques epoques; // nullptr where this build has no such version
-  bool (*possible)();
+  std::string nom;
+  Epoques epoques;
+  int cible; // its target in the table, -1: runs everywhere
   int k;
 };
 
-const Cote COTES[] = {
-#if defined(COSINUS_AVX2)
-    {"avx2_2", epoques_noyau_avx2, noyau_avx2_possible, 2},
-    {"avx2_3", epoques_noyau_avx2, noyau_avx2_possible, 3},
-#endif
-#if defined(COSINUS_AVX512)
-    {"avx512_2", epoques_noyau_avx512, noyau_avx512_possible, 2},
-    {"avx512_3", epoques_noyau_avx512, noyau_avx512_possible, 3},
-    {"avx512_5", epoques_noyau_avx512, noyau_avx512_possible, 5},
-#endif
-    {"choisie_1", epoques_noyau, toujours, 1},
-    {"choisie_2", epoques_noyau, toujours, 2},
-    {"choisie_3", epoques_noyau, toujours, 3},
-    {"choisie_6", epoques_noyau, toujours, 6},
-};
+// Every target's side-by-side epochs on 2, 3 and 5 records (pairs, triples, and groups
+// followed by those left), and the chosen ones on 1, 2, 3 and 6.
+std::vector<Cote> cotes() {
+  std::vector<Cote> c;
+  for (int n = 0; n < nb_versions_noyaux(); n++)
+    if (version_noyaux(n).epoques != nullptr)
+      for (int k : {2, 3, 5})
+        c.push_back(
+            {version_noyaux(n).nom + ("_" + std::to_string(k)), version_noyaux(n).epoques, n, k});
+  for (int k : {1, 2, 3, 6})
+    c.push_back({"choisie_" + std::to_string(k), epoques_noyau, -1, k});
+  return c;
+}
 
 void PrintTo(const Cote &c, std::ostream *flux) {
   *flux << c.nom;
@@ -265,8 +255,8 @@ class Cotes : public ::testing::TestWithParam<Cote> {};
 // the epochs take the whole sample set, then a single sample, then none.
 TEST_P(Cotes, ChaqueReseauCommeSeul) {
   const Cote &c = GetParam();
-  if (!c.possible())
-    GTEST_SKIP() << c.nom << " cannot run here";
+  if (c.cible >= 0 && !version_noyaux_possible(c.cible))
+    GTEST_SKIP() << pourquoi_pas(c.cible);
   init_exemples();
   constexpr int MAX = 6;
   ASSERT_LE(c.k, MAX);
@@ -307,32 +297,48 @@ TEST_P(Cotes, ChaqueReseauCommeSeul) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, Cotes, ::testing::ValuesIn(COTES),
+INSTANTIATE_TEST_SUITE_P(Versions, Cotes, ::testing::ValuesIn(cotes()),
                          [](const ::testing::TestParamInfo<Cote> &v) { return v.param.nom; });
+
+// Whether the CPU, as the compiler's own reading of it tells (CPUID, blind to glibc's
+// tunables), has the instructions of the table's target nom, and the tunables this run
+// was given do not mask them. Targets of other architectures: true.
+bool cible_attendue(const std::string &nom) {
+#if defined(__x86_64__) && defined(__GLIBC__)
+  const char *reglages = std::getenv("GLIBC_TUNABLES");
+  const std::string masques = reglages != nullptr ? reglages : "";
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+                    masques.find("-AVX2") == std::string::npos &&
+                    masques.find("-FMA") == std::string::npos;
+  if (nom == "avx2")
+    return avx2;
+  if (nom == "avx512")
+    return avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") &&
+           masques.find("-AVX512F") == std::string::npos;
+  ADD_FAILURE() << "no CPU features known for the x86-64 target " << nom;
+  return false;
+#else
+  (void)nom;
+  return true;
+#endif
+}
 
 } // namespace
 
-// The name against the CPU as the compiler's own reading of it tells (CPUID, blind to
-// glibc's tunables) and the tunables this run was given: the widest kernel this build
-// holds whose instructions the CPU has and glibc is not told to ignore. Also run with
-// GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F and =-AVX2,-FMA (tests/CMakeLists.txt).
+// The name against the CPU and the tunables: the one-attempt epoch of the first target of
+// the table that the CPU has, "portable" where that target has none or none is there.
+// Also run with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F and =-AVX2,-FMA
+// (tests/CMakeLists.txt).
 TEST(NomNoyau, SelonLeProcesseurEtLesReglagesDeGlibc) {
   std::string attendu = "portable";
-#if defined(__x86_64__) && defined(__GLIBC__) && defined(COSINUS_AVX2)
-  const char *reglages = std::getenv("GLIBC_TUNABLES");
-  const std::string masques = reglages != nullptr ? reglages : "";
-  const bool sans_fma =
-      masques.find("-AVX2") != std::string::npos || masques.find("-FMA") != std::string::npos;
-  const bool sans_avx512 = masques.find("-AVX512F") != std::string::npos;
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && !sans_fma) {
-    attendu = "avx2";
-#if defined(COSINUS_AVX512)
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") && !sans_avx512)
-      attendu = "avx512";
-#endif
+  for (int n = 0; n < nb_versions_noyaux(); n++) {
+    if (cible_attendue(version_noyaux(n).nom)) {
+      if (version_noyaux(n).epoque != nullptr)
+        attendu = version_noyaux(n).nom;
+      break;
+    }
   }
-#endif
   EXPECT_EQ(nom_noyau(), attendu);
 }
 

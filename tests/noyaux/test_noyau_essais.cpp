@@ -1,9 +1,9 @@
 #include "apprentissage/essai.h"
 #include "apprentissage/exemples.h"
 #include "fixtures.h"
+#include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
 #include "noyaux/noyau_groupe.h"
-#include "noyaux/noyau_versions.h"
 #include "reseau/epoque_reference.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +103,7 @@ struct Cas {
 // Which version runs, said in each failure: the lanes' target and the blocks' width.
 static std::string version_essais(int largeur) {
   if (!noyau_essais_disponible())
-    return "no vector lanes here: each lane through epoque_noyau";
+    return "no vector lanes here: the records kind";
   return std::string("vector lanes of ") + nom_cible_essais() + ", blocks of at most " +
          std::to_string(largeur) + " lanes";
 }
@@ -181,8 +181,8 @@ static void comparer(const Cas &c, Sorte sorte, int nb, int largeur, const Echan
   }
 }
 
-// The lanes in blocks of largeur lanes; the records, which have no blocks, once, with the
-// widest.
+// The lanes in blocks of largeur lanes (the records kind where the lanes may not run); the
+// records, which have no blocks, once, with the widest.
 static void comparer(const Cas &c, int nb, int largeur, const Echantillons &ech) {
   comparer(c, Sorte::voies, nb, largeur, ech);
   if (largeur == NB_VOIES && !::testing::Test::HasFatalFailure())
@@ -251,6 +251,8 @@ TEST(NoyauEssais, AutresEchantillonsEtSommesAuDelaDeNb) {
       }
     }
   }
+  if (!noyau_essais_disponible())
+    return; // no lanes' epoch to call
   const Echantillons ech = echantillons_du_programme();
   std::mt19937_64 alea(9);
   for (int largeur : LARGEURS) {
@@ -287,9 +289,10 @@ TEST(NoyauEssais, LargeurDeLaCible) {
   EXPECT_GE(largeur_essais(), 2) << version_essais(NB_VOIES);
   EXPECT_LE(largeur_essais(), NB_VOIES);
   // On x86-64, as wide as the one-attempt epoch chosen with it: AVX-512's eight, AVX2's four.
-  if (noyau_avx512_possible()) {
+  const std::string noyau = nom_noyau();
+  if (noyau == "avx512") {
     EXPECT_EQ(largeur_essais(), 8);
-  } else if (noyau_avx2_possible()) {
+  } else if (noyau == "avx2") {
     EXPECT_EQ(largeur_essais(), 4);
   }
 }
