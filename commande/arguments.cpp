@@ -5,7 +5,6 @@
 #include "rapport/ecriture.h"
 
 #include <cstring>
-#include <string>
 #include <unistd.h>
 
 // The version of the project, from CMake's project(VERSION).
@@ -29,44 +28,82 @@ static const char USAGE[] =
     "written; 2 for an argument that is not one of the above. More in the manual\n"
     "page cosinus(1).\n";
 
-// The version, and what the kernels' choice takes on this CPU: the one-attempt epoch's
-// name, and the Highway target of the attempt lanes with the widest block it runs.
-static std::string texte_version() {
-  const std::string voies = noyau_essais_disponible()
-                                ? std::string(nom_cible_essais()) + ", blocks of up to " +
-                                      std::to_string(largeur_essais())
-                                : std::string("none");
-  return std::string("cosinus ") + COSINUS_VERSION + "\nkernel: " + nom_noyau() +
-         "\nattempt lanes: " + voies + "\n";
-}
+// A line written in pieces into a buffer of its own, handed to a descriptor whenever it
+// fills and at the end: no allocation, so that a run short of memory (a `ulimit -v` just
+// above the loader's need) still shows its text or its refusal.
+struct Texte {
+  explicit Texte(int d) : descripteur(d) {}
+  int descripteur;
+  char tampon[512];
+  int plein = 0;
+  int erreur = 0; // errno of the first failed write, 0 while all has gone well
 
-// An argument as it can be shown on one line that cannot move a terminal: control
-// characters as \n, \t or \xHH, and every byte from 0x80 up as \xHH too, since a lone
-// one is invalid UTF-8 and some (the C1 controls, 0x9b the CSI) are obeyed by terminals.
-static std::string lisible(const char *argument) {
-  static const char CHIFFRES[] = "0123456789abcdef";
-  std::string vu;
-  for (const char *c = argument; *c != '\0'; c++) {
-    const unsigned char octet = static_cast<unsigned char>(*c);
-    if (octet == '\n') {
-      vu += "\\n";
-    } else if (octet == '\t') {
-      vu += "\\t";
-    } else if (octet < 0x20 || octet >= 0x7f) {
-      vu += "\\x";
-      vu += CHIFFRES[octet / 16];
-      vu += CHIFFRES[octet % 16];
-    } else {
-      vu += static_cast<char>(octet);
+  void octet(char c) {
+    if (plein == static_cast<int>(sizeof tampon)) {
+      vider();
+    }
+    tampon[plein++] = c;
+  }
+  void mots(const char *texte) {
+    for (const char *c = texte; *c != '\0'; c++) {
+      octet(*c);
     }
   }
-  return vu;
-}
+  void entier(int n) {
+    char chiffres[12];
+    int k = 0;
+    do {
+      chiffres[k++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0);
+    while (k > 0) {
+      octet(chiffres[--k]);
+    }
+  }
+  // An argument as it can be shown on one line that cannot move a terminal: control
+  // characters as \n, \t or \xHH, and every byte from 0x80 up as \xHH too, since a lone
+  // one is invalid UTF-8 and some (the C1 controls, 0x9b the CSI) are obeyed by terminals.
+  void lisible(const char *argument) {
+    static const char CHIFFRES[] = "0123456789abcdef";
+    for (const char *c = argument; *c != '\0'; c++) {
+      const unsigned char o = static_cast<unsigned char>(*c);
+      if (o == '\n') {
+        mots("\\n");
+      } else if (o == '\t') {
+        mots("\\t");
+      } else if (o < 0x20 || o >= 0x7f) {
+        mots("\\x");
+        octet(CHIFFRES[o / 16]);
+        octet(CHIFFRES[o % 16]);
+      } else {
+        octet(static_cast<char>(o));
+      }
+    }
+  }
+  // Hands what the buffer holds to the descriptor; returns the first failure's errno.
+  int vider() {
+    if (erreur == 0) {
+      erreur = ecrire_tout(descripteur, tampon, tampon + plein);
+    }
+    plein = 0;
+    return erreur;
+  }
+};
 
-// One line on standard error; nothing more can be done if it cannot be written.
-static void dire(const std::string &ligne) {
-  const std::string texte = "cosinus: " + ligne + "\n";
-  ecrire_tout(STDERR_FILENO, texte.data(), texte.data() + texte.size());
+// The version, and what the kernels' choice takes on this CPU: the one-attempt epoch's
+// name, and the target of the attempt lanes with the widest block it runs.
+static void texte_version(Texte *t) {
+  t->mots("cosinus " COSINUS_VERSION "\nkernel: ");
+  t->mots(nom_noyau());
+  t->mots("\nattempt lanes: ");
+  if (noyau_essais_disponible()) {
+    t->mots(nom_cible_essais());
+    t->mots(", blocks of up to ");
+    t->entier(largeur_essais());
+  } else {
+    t->mots("none");
+  }
+  t->octet('\n');
 }
 
 static bool est_aide(const char *argument) {
@@ -81,16 +118,29 @@ int traiter_arguments(int argc, const char *const argv[]) {
   if (argc < 2) {
     return ENTRAINER;
   }
+  // One line on standard error; nothing more can be done if it cannot be written.
+  Texte dire(STDERR_FILENO);
   for (int n = 1; n < argc; n++) {
     if (!est_aide(argv[n]) && !est_version(argv[n])) {
-      dire("unknown argument '" + lisible(argv[n]) + "'; try 'cosinus --help'");
+      dire.mots("cosinus: unknown argument '");
+      dire.lisible(argv[n]);
+      dire.mots("'; try 'cosinus --help'\n");
+      dire.vider();
       return STATUT_USAGE;
     }
   }
-  const std::string texte = est_aide(argv[1]) ? std::string(USAGE) : texte_version();
-  const int erreur = ecrire_tout(STDOUT_FILENO, texte.data(), texte.data() + texte.size());
+  Texte sortie(STDOUT_FILENO);
+  if (est_aide(argv[1])) {
+    sortie.mots(USAGE);
+  } else {
+    texte_version(&sortie);
+  }
+  const int erreur = sortie.vider();
   if (erreur != 0) {
-    dire(std::string("standard output: ") + std::strerror(erreur));
+    dire.mots("cosinus: standard output: ");
+    dire.mots(std::strerror(erreur));
+    dire.octet('\n');
+    dire.vider();
     return 1;
   }
   return 0;

@@ -1,4 +1,4 @@
-// Whole runs under an address-space limit just above what the loader itself needs to map
+// Runs under an address-space limit just above what the loader itself needs to map
 // the program and its libraries: no library loaded with the program may abort the run
 // before main, where nothing of the program could answer. Each run gives the normal
 // bytes, or says what went wrong in one line, status 1.
@@ -98,6 +98,43 @@ TEST(DemarrageSousLimiteMemoire, OctetsNormauxOuUneLigne) {
       EXPECT_EQ(r[n].statut, 1) << r[n].erreurs;
       ASSERT_EQ(lignes(r[n].erreurs).size(), 1u) << r[n].erreurs;
       EXPECT_EQ(r[n].erreurs.rfind("cosinus: ", 0), 0u) << r[n].erreurs;
+    }
+  }
+}
+
+// The options under the same limits: their text or their refusal whole, as without a limit,
+// since nothing they write needs memory; never a signal.
+TEST(DemarrageSousLimiteMemoire, OptionsEntieres) {
+#if defined(SOUS_ASSAINISSEUR) || defined(EMULATEUR)
+  GTEST_SKIP() << "a sanitizer or an emulator maps far more than the program's loader";
+#endif
+  const std::vector<std::vector<std::string>> options = {
+      {"--version"}, {"--help"}, {"--hepl"}, {std::string(3000, 'x') + "\x9b"}};
+  std::vector<Resultat> normaux;
+  for (const auto &arguments : options) {
+    DossierTemporaire dossier;
+    Lancement l;
+    l.arguments = arguments;
+    normaux.push_back(executer(dossier, l));
+  }
+  const long long besoin = besoin_du_chargeur();
+  SCOPED_TRACE("the loader needs " + std::to_string(besoin / KIO) + " KiB");
+  for (long long au_dessus = 0; au_dessus <= 256 * KIO; au_dessus += 4 * KIO) {
+    for (size_t o = 0; o < options.size(); o++) {
+      SCOPED_TRACE(options[o][0].substr(0, 12) + " under " +
+                   std::to_string((besoin + au_dessus) / KIO) + " KiB");
+      DossierTemporaire dossier;
+      Lancement l;
+      l.arguments = options[o];
+      l.limite_memoire = besoin + au_dessus;
+      const Resultat r = executer(dossier, l);
+      // A long argument asks more of the loader itself, which may refuse it before main.
+      if (refus_du_chargeur(r))
+        continue;
+      ASSERT_EQ(r.signal, 0) << "ended by signal " << r.signal << ": " << r.erreurs;
+      EXPECT_EQ(r.statut, normaux[o].statut) << r.erreurs;
+      EXPECT_TRUE(r.sortie == normaux[o].sortie);
+      EXPECT_EQ(r.erreurs, normaux[o].erreurs);
     }
   }
 }
