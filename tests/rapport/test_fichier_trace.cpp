@@ -21,6 +21,7 @@
 #include <future>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <sched.h>
 #include <sstream>
@@ -380,15 +381,20 @@ TEST_F(FichierTraceDansUnDossier, LienDUnAutreDansUnDossierCollantNonSuivi) {
   }
 }
 
-// Descriptor n of the test pointed elsewhere for a scope, then put back.
+// Descriptor n of the test pointed elsewhere for a scope, then put back (or closed, where
+// it was not open).
 class FluxDetourne {
 public:
   FluxDetourne(int n, int vers) : n_(n), sauve_(dup(n)) {
     dup2(vers, n);
   }
   ~FluxDetourne() {
-    dup2(sauve_, n_);
-    close(sauve_);
+    if (sauve_ >= 0) {
+      dup2(sauve_, n_);
+      close(sauve_);
+    } else {
+      close(n_);
+    }
   }
   FluxDetourne(const FluxDetourne &) = delete;
   FluxDetourne &operator=(const FluxDetourne &) = delete;
@@ -397,56 +403,130 @@ private:
   int n_, sauve_;
 };
 
-// The run's own standard output, reached by any name, is not written (the trace would
-// replace the console's lines or mix into them); another stream with no name, reached
-// by a link, is written through.
-TEST_F(FichierTraceDansUnDossier, SortieStandardJamaisEcrite) {
+// A trace named fichier written while each descriptor of flux is trace.txt (opened for
+// appending) or, with tube, the writing end of a pipe. A folder of the test holds
+// trace.txt ("earlier"), a hard link "autre-nom" to it, and links to /dev/stdout,
+// /dev/stderr, /proc/self/fd/2 and /proc/self/fd/9.
+class FichierTraceEtFluxStandards : public FichierTraceDansUnDossier {
+protected:
   struct Cas {
     const char *nom;
-    const char *fichier; // the trace's name
-    int flux;            // the standard stream that is trace.txt, or a pipe
+    const char *fichier;   // the trace's name in the folder, or an absolute one
+    std::vector<int> flux; // the descriptors that are trace.txt, or the pipe
     bool tube;
     int erreur;
   };
-  std::ofstream(chemin("trace.txt")) << "earlier\n";
-  fs::create_hard_link(chemin("trace.txt"), chemin("autre-nom"));
-  fs::create_symlink("/dev/stdout", chemin("vers-stdout"));
-  fs::create_symlink("/dev/stderr", chemin("vers-stderr"));
-  const std::vector<std::string> avant = noms();
-  for (const Cas &c :
-       {Cas{"standard output trace.txt itself", "trace.txt", 1, false, TRACE_EST_LA_SORTIE},
-        Cas{"standard output trace.txt, by another name", "autre-nom", 1, false,
-            TRACE_EST_LA_SORTIE},
-        Cas{"a link to /dev/stdout, standard output trace.txt", "vers-stdout", 1, false,
-            TRACE_EST_LA_SORTIE},
-        Cas{"a link to /dev/stdout, standard output a pipe", "vers-stdout", 1, true,
-            TRACE_EST_LA_SORTIE},
-        Cas{"a link to /dev/stderr, standard error a pipe", "vers-stderr", 2, true, 0}}) {
-    SCOPED_TRACE(c.nom);
-    int tube[2];
-    ASSERT_EQ(pipe2(tube, O_NONBLOCK), 0);
-    const int flux = c.tube ? tube[1] : open(chemin("trace.txt").c_str(), O_WRONLY | O_APPEND);
-    int erreur;
-    {
-      const FluxDetourne detourne(c.flux, flux);
-      FichierTrace trace(chemin(c.fichier).c_str());
-      std::ostream(&trace) << 0.5 << std::endl;
-      erreur = trace.terminer();
-    }
-    char lu[64];
-    const ssize_t n = read(tube[0], lu, sizeof lu);
-    const std::string dans_le_tube = n > 0 ? std::string(lu, static_cast<size_t>(n)) : "";
-    close(tube[0]);
-    close(tube[1]);
-    if (!c.tube)
-      close(flux);
-    EXPECT_EQ(erreur, c.erreur) << raison_trace(erreur);
-    EXPECT_EQ(dans_le_tube, c.erreur == 0 ? "0.5\n" : "");
-    EXPECT_EQ(lire_fichier(chemin("trace.txt")), "earlier\n");
-    EXPECT_EQ(noms(), avant);
+
+  void SetUp() override {
+    std::ofstream(chemin("trace.txt")) << "earlier\n";
+    fs::create_hard_link(chemin("trace.txt"), chemin("autre-nom"));
+    fs::create_symlink("/dev/stdout", chemin("vers-stdout"));
+    fs::create_symlink("/dev/stderr", chemin("vers-stderr"));
+    fs::create_symlink("/proc/self/fd/2", chemin("vers-fd-2"));
+    fs::create_symlink("/proc/self/fd/9", chemin("vers-fd-9"));
   }
+
+  // Runs each case: terminer's answer, what the pipe got, and nothing else changed.
+  void verifier(std::initializer_list<Cas> cas) {
+    const std::vector<std::string> avant = noms();
+    for (const Cas &c : cas) {
+      SCOPED_TRACE(c.nom);
+      int tube[2];
+      ASSERT_EQ(pipe2(tube, O_NONBLOCK), 0);
+      const int flux = c.tube ? tube[1] : open(chemin("trace.txt").c_str(), O_WRONLY | O_APPEND);
+      const std::string nom = c.fichier[0] == '/' ? c.fichier : chemin(c.fichier);
+      int erreur;
+      {
+        std::vector<std::unique_ptr<FluxDetourne>> detournes;
+        for (const int n : c.flux)
+          detournes.push_back(std::make_unique<FluxDetourne>(n, flux));
+        FichierTrace trace(nom.c_str());
+        std::ostream(&trace) << 0.5 << std::endl;
+        erreur = trace.terminer();
+      }
+      char lu[64];
+      const ssize_t n = read(tube[0], lu, sizeof lu);
+      const std::string dans_le_tube = n > 0 ? std::string(lu, static_cast<size_t>(n)) : "";
+      close(tube[0]);
+      close(tube[1]);
+      if (!c.tube)
+        close(flux);
+      EXPECT_EQ(erreur, c.erreur) << raison_trace(erreur);
+      EXPECT_EQ(dans_le_tube, c.erreur == 0 ? "0.5\n" : "");
+      EXPECT_EQ(lire_fichier(chemin("trace.txt")), "earlier\n");
+      EXPECT_EQ(noms(), avant);
+    }
+  }
+};
+
+// The run's own standard output, reached by any name, is not written (the trace would
+// replace the console's lines or mix into them); another stream with no name, reached
+// by a link, is written through.
+TEST_F(FichierTraceEtFluxStandards, SortieStandardJamaisEcrite) {
+  verifier(
+      {Cas{"standard output trace.txt itself", "trace.txt", {1}, false, TRACE_EST_LA_SORTIE},
+       Cas{"standard output trace.txt, by another name",
+           "autre-nom",
+           {1},
+           false,
+           TRACE_EST_LA_SORTIE},
+       Cas{"a link to /dev/stdout, standard output trace.txt",
+           "vers-stdout",
+           {1},
+           false,
+           TRACE_EST_LA_SORTIE},
+       Cas{"a link to /dev/stdout, standard output a pipe",
+           "vers-stdout",
+           {1},
+           true,
+           TRACE_EST_LA_SORTIE},
+       Cas{"a link to /proc/self/fd/9, a pipe of no standard stream", "vers-fd-9", {9}, true, 0}});
   EXPECT_EQ(std::string(raison_trace(TRACE_EST_LA_SORTIE)),
             "the same file as standard output; nothing written");
+}
+
+// The file of the run's standard error, reached by any name, is not written either: it
+// holds the failure lines, the one that says so among them, which would be lost with
+// the earlier lines. Where standard output is that same file, that is the answer.
+TEST_F(FichierTraceEtFluxStandards, ErreurStandardJamaisEcrite) {
+  verifier({Cas{"standard error trace.txt itself", "trace.txt", {2}, false, TRACE_EST_L_ERREUR},
+            Cas{"standard error trace.txt, by another name",
+                "autre-nom",
+                {2},
+                false,
+                TRACE_EST_L_ERREUR},
+            Cas{"a link to /dev/stderr, standard error trace.txt",
+                "vers-stderr",
+                {2},
+                false,
+                TRACE_EST_L_ERREUR},
+            Cas{"a link to /proc/self/fd/2, standard error trace.txt",
+                "vers-fd-2",
+                {2},
+                false,
+                TRACE_EST_L_ERREUR},
+            Cas{"/proc/self/fd/2 itself, standard error trace.txt",
+                "/proc/self/fd/2",
+                {2},
+                false,
+                TRACE_EST_L_ERREUR},
+            Cas{"a link to /dev/stderr, standard error a pipe",
+                "vers-stderr",
+                {2},
+                true,
+                TRACE_EST_L_ERREUR},
+            Cas{"standard output and standard error both trace.txt",
+                "trace.txt",
+                {1, 2},
+                false,
+                TRACE_EST_LA_SORTIE},
+            Cas{"a link to /dev/stderr, both standard streams trace.txt",
+                "vers-stderr",
+                {1, 2},
+                false,
+                TRACE_EST_LA_SORTIE}});
+  EXPECT_EQ(std::string(raison_trace(TRACE_EST_L_ERREUR)),
+            "the same file as standard error; nothing written");
 }
 
 // A reader of the trace that goes away: the failure "Broken pipe", and the run goes on,
