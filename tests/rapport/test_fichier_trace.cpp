@@ -381,6 +381,94 @@ TEST_F(FichierTraceDansUnDossier, LienDUnAutreDansUnDossierCollantNonSuivi) {
   }
 }
 
+// The hook that the trace file calls between the checks of its name and its open, set
+// here alone (in children of the tests), and the swap it makes there: echange_de renamed
+// over echange_vers, as another user's rename in a shared folder would do, with root's
+// rights where the child runs as root.
+extern void (*crochet_avant_ouverture)();
+static std::string echange_de, echange_vers;
+static void echanger() {
+  const uid_t moi = geteuid();
+  const bool root = getuid() == 0;
+  if ((root && seteuid(0) != 0) || rename(echange_de.c_str(), echange_vers.c_str()) != 0 ||
+      (root && seteuid(moi) != 0))
+    _exit(IMPOSSIBLE_ICI);
+}
+
+// A name swapped between its checks and its open, as another user of a shared folder
+// could swap it (renameat2 RENAME_EXCHANGE in a loop), for a link to a file of the
+// run's user or for another name of that file: the failure "Permission denied", that file
+// keeps every byte, and nothing is left beside. As root, also as in a sticky folder open
+// to all: another user's file that the run's user may write but not replace, so written
+// in place. Each case runs in a child, which exits with terminer's answer.
+TEST_F(FichierTraceDansUnDossier, NomEchangeApresLesVerificationsRefuse) {
+  struct Cas {
+    const char *nom;
+    bool fifo;  // trace.txt a fifo with a reader, or a regular file
+    bool lien;  // swapped for a symbolic link to the file, or for a hard link
+    bool autre; // trace.txt user AUTRE's 0666 file in a sticky folder, the run user PERSONNE's
+  };
+  constexpr uid_t AUTRE = 12345;
+  const std::string victime = chemin("victime.txt"), commun = chemin("commun");
+  const std::string contenu = "the run's user's own file\n";
+  echange_de = commun + "/echange";
+  echange_vers = commun + "/trace.txt";
+  for (const Cas &c :
+       {Cas{"a fifo with a reader, swapped for a link", true, true, false},
+        Cas{"a fifo with a reader, swapped for a hard link", true, false, false},
+        Cas{"the run's own trace, swapped for a link", false, true, false},
+        Cas{"the run's own trace, swapped for a hard link", false, false, false},
+        Cas{"another user's trace in a sticky folder, swapped for a link", false, true, true},
+        Cas{"another user's trace in a sticky folder, swapped for a hard link", false, false,
+            true}}) {
+    SCOPED_TRACE(c.nom);
+    if (c.autre && geteuid() != 0) {
+      std::printf("%s: needs the tests to run as root, not checked\n", c.nom);
+      continue;
+    }
+    fs::create_directory(commun);
+    std::ofstream(victime) << contenu;
+    ASSERT_EQ(chmod(victime.c_str(), 0600), 0);
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(echange_vers.c_str(), 0644), 0);
+    } else {
+      std::ofstream(echange_vers) << "earlier\n";
+    }
+    if (c.lien) {
+      fs::create_symlink("../victime.txt", echange_de);
+    } else {
+      fs::create_hard_link(victime, echange_de);
+    }
+    if (c.autre) {
+      ASSERT_EQ(chmod(dossier.c_str(), 0755), 0);
+      ASSERT_EQ(chmod(commun.c_str(), 01777), 0);
+      ASSERT_EQ(chmod(echange_vers.c_str(), 0666), 0);
+      ASSERT_EQ(chown(echange_vers.c_str(), AUTRE, AUTRE), 0);
+      ASSERT_EQ(lchown(echange_de.c_str(), AUTRE, AUTRE), 0);
+      ASSERT_EQ(chown(victime.c_str(), PERSONNE, PERSONNE), 0);
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int lecture = c.fifo ? open(echange_vers.c_str(), O_RDONLY | O_NONBLOCK) : 0;
+      if (lecture < 0 || (c.autre && (setegid(PERSONNE) != 0 || seteuid(PERSONNE) != 0)))
+        _exit(IMPOSSIBLE_ICI);
+      crochet_avant_ouverture = echanger;
+      FichierTrace trace(echange_vers.c_str());
+      std::ostream(&trace) << 0.5 << std::endl;
+      _exit(trace.terminer());
+    }
+    int etat = 0;
+    ASSERT_EQ(waitpid(pid, &etat, 0), pid);
+    ASSERT_TRUE(WIFEXITED(etat)) << "status " << etat;
+    ASSERT_NE(WEXITSTATUS(etat), IMPOSSIBLE_ICI) << "the swap or the user could not be made";
+    EXPECT_EQ(WEXITSTATUS(etat), EACCES) << std::strerror(WEXITSTATUS(etat));
+    EXPECT_EQ(lire_fichier(victime), contenu);
+    EXPECT_EQ(fs::is_symlink(echange_vers), c.lien);
+    EXPECT_EQ(std::distance(fs::directory_iterator(commun), fs::directory_iterator()), 1);
+    fs::remove_all(commun);
+  }
+}
+
 // Descriptor n of the test pointed elsewhere for a scope, then put back (or closed, where
 // it was not open).
 class FluxDetourne {
