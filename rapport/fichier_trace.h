@@ -20,11 +20,11 @@
 // is made and renamed there), and what is opened is what was looked at: the last name
 // is opened without following a link, and the file opened must be the one checked, so
 // that a name swapped in the meantime (by another user of a shared folder) is the
-// failure "Permission denied", nothing written or emptied. While the new file exists, every
-// signal that would end the run (a hang-up, interrupt, termination, broken pipe, alarm,
-// user signal, real-time signal, a fault...) first removes it and then ends the run as
-// that signal would have; only a kill that cannot be caught (SIGKILL, glibc's own
-// signals 32 and 33), or a crash that leaves no stack to run on, leaves it behind.
+// failure "Permission denied", nothing written or emptied. While the new file exists,
+// every signal that would end the run (a hang-up, interrupt, termination, broken pipe,
+// alarm, user signal, real-time signal, a fault...) first removes it and then ends the
+// run as that signal would have; only a kill that cannot be caught (SIGKILL, glibc's
+// own signals 32 and 33), or a crash that leaves no stack to run on, leaves it behind.
 // On Windows (fichier_trace_windows.cpp) the same promise: names are taken as they are, a
 // read-only file is a failure, and a console Ctrl handler (Ctrl-C, Ctrl-Break, a closed
 // window) removes the new file instead.
