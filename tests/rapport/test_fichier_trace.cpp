@@ -469,6 +469,36 @@ TEST_F(FichierTraceDansUnDossier, NomEchangeApresLesVerificationsRefuse) {
   }
 }
 
+// Standard error made trace.txt between the checks of the name and its open (the hook
+// points descriptor 2 there): what is opened is compared with the standard streams again,
+// and the trace is refused, trace.txt as it was. In a child, which exits with 0 for that
+// refusal.
+static int vers_l_erreur = -1;
+static void detourner_l_erreur() {
+  if (dup2(vers_l_erreur, STDERR_FILENO) < 0)
+    _exit(IMPOSSIBLE_ICI);
+}
+TEST_F(FichierTraceDansUnDossier, ErreurStandardDevenueLaTraceApresLesVerificationsRefusee) {
+  std::ofstream(chemin("trace.txt")) << "earlier\n";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    vers_l_erreur = open(chemin("trace.txt").c_str(), O_WRONLY | O_APPEND);
+    if (vers_l_erreur < 0)
+      _exit(IMPOSSIBLE_ICI);
+    crochet_avant_ouverture = detourner_l_erreur;
+    FichierTrace trace(chemin("trace.txt").c_str());
+    std::ostream(&trace) << 0.5 << std::endl;
+    _exit(trace.terminer() == TRACE_EST_L_ERREUR ? 0 : AUTRE_FICHIER);
+  }
+  int etat = 0;
+  ASSERT_EQ(waitpid(pid, &etat, 0), pid);
+  ASSERT_TRUE(WIFEXITED(etat)) << "status " << etat;
+  ASSERT_NE(WEXITSTATUS(etat), IMPOSSIBLE_ICI);
+  EXPECT_EQ(WEXITSTATUS(etat), 0) << "not refused as the file of standard error";
+  EXPECT_EQ(lire_fichier(chemin("trace.txt")), "earlier\n");
+  EXPECT_EQ(noms(), std::vector<std::string>{"trace.txt"});
+}
+
 // Descriptor n of the test pointed elsewhere for a scope, then put back (or closed, where
 // it was not open).
 class FluxDetourne {
