@@ -12,8 +12,12 @@
 # numbers awk checked, writing each picture to its standard output, which the shell sends to
 # a file there. A picture that is a whole PNG (its signature first, its IEND chunk last) is
 # copied into a private folder beside the final pictures, and checked again there; both are
-# then renamed into place together. Only mktemp, ln, cp, mv and rm see names, as arguments,
-# made absolute so that none is taken for an option.
+# then renamed into place together. The pictures' folder is entered once before anything is
+# made in it, and every name there is taken from it: a folder swapped on the way meanwhile
+# (a link planted in a shared folder) is not followed. A link found at a picture's name is
+# replaced, or kept as the link it is, never written through. Only mktemp, ln, cp, mv and rm
+# see names, as arguments, made absolute or starting with ./ so that none is taken for an
+# option.
 set -euo pipefail
 
 # Numbers in the C locale whatever the user's: awk and gnuplot would read and write 0,1
@@ -223,8 +227,11 @@ case $statut:${raison:+dit} in
 *) donnees_impossibles "$journal" "$statut" ;;
 esac
 
+# From here on the pictures' folder is the working folder, which the shell holds as an open
+# folder: the private folder is made there and the pictures renamed there by relative names.
+CDPATH='' cd -P -- "$dossier_abs" 2>/dev/null || echec "$dossier: cannot enter this folder"
 tenir
-cote=$(mktemp -d "$dossier_abs/.tracer.XXXXXX" 2>/dev/null) ||
+cote=$(mktemp -d ./.tracer.XXXXXX 2>/dev/null) ||
   echec "$dossier: cannot make a temporary folder in it"
 lacher
 # Each picture goes to gnuplot's standard output, into the private folder; its messages go
@@ -269,19 +276,21 @@ pas_renomme() {
   echec "cannot rename the new pictures into $dossier ($(tail -n 1 <"$prive/mv.txt")); no picture changed"
 }
 ancienne=
-if [ -e "$dossier_abs/${images[0]}" ]; then
-  sans_signaux ln -- "$dossier_abs/${images[0]}" "$cote/ancienne.png" 2>/dev/null ||
-    sans_signaux cp -p -- "$dossier_abs/${images[0]}" "$cote/ancienne.png" 2>/dev/null ||
+# The copy, where no hard link can be made, is of the name itself: a link is copied as a
+# link, a fifo as a fifo, never followed or read.
+if [ -e "./${images[0]}" ] || [ -L "./${images[0]}" ]; then
+  sans_signaux ln -- "./${images[0]}" "$cote/ancienne.png" 2>/dev/null ||
+    sans_signaux cp -p -P -R -T -- "./${images[0]}" "$cote/ancienne.png" 2>/dev/null ||
     echec "cannot keep a copy of $dossier/${images[0]}; no picture changed"
   ancienne=$cote/ancienne.png
 fi
 tenir
-renommer "$cote/${images[0]}" "$dossier_abs/${images[0]}" || pas_renomme
-if ! renommer "$cote/${images[1]}" "$dossier_abs/${images[1]}"; then
+renommer "$cote/${images[0]}" "./${images[0]}" || pas_renomme
+if ! renommer "$cote/${images[1]}" "./${images[1]}"; then
   if [ -n "$ancienne" ]; then
-    sans_signaux mv -f -T -- "$ancienne" "$dossier_abs/${images[0]}"
+    sans_signaux mv -f -T -- "$ancienne" "./${images[0]}"
   else
-    sans_signaux rm -f -- "$dossier_abs/${images[0]}"
+    sans_signaux rm -f -- "./${images[0]}"
   fi
   pas_renomme
 fi

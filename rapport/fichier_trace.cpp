@@ -7,16 +7,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 // Links followed before giving up, as many as the system follows when it opens a name.
 constexpr int LIENS_MAX = 40;
 
-// Appended to the replaced file's name to make the new file's: mkstemp's six letters.
+// Appended to the replaced file's name to make the new file's: a dot and six characters
+// drawn among letters and digits, as mkstemp's, until a name is free.
 static const char SUFFIXE_NOUVEAU[] = ".XXXXXX";
+constexpr int LETTRES_NOUVEAU = 6;
+constexpr int TIRAGES_NOUVEAU = 100;
+static const char LETTRES[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 // The extended attribute that holds a file's access ACL, and the room for one read:
 // 4 bytes of header and 8 a entry, so up to 127 entries.
@@ -37,8 +44,15 @@ static const int SIGNAUX_DE_FIN[] = {
 #endif
 };
 
-// What the handler needs, set while the new file exists: its name, and the actions
-// that the signals had before, by signal number.
+// Called between the checks of the trace's name and its open, null in the program. The
+// tests set it to swap the name there, as another user could, and see that what is
+// opened is what was checked. Declared by the tests themselves.
+void (*crochet_avant_ouverture)() = nullptr;
+
+// What the handler needs, set while the new file exists: the folder that holds it, kept
+// open, its name there, and the actions that the signals had before, by signal number.
+// The run has one new file at a time, which terminer renames in that same folder.
+static int dossier_du_nouveau = -1;
 static char nouveau_a_retirer[PATH_MAX];
 static volatile sig_atomic_t nouveau_present = 0;
 static struct sigaction actions_d_avant[NSIG];
@@ -46,7 +60,7 @@ static bool signal_intercepte[NSIG];
 
 static void retirer_puis_finir(int signal) {
   if (nouveau_present) {
-    unlink(nouveau_a_retirer);
+    unlinkat(dossier_du_nouveau, nouveau_a_retirer, 0);
   }
   // SA_RESETHAND has put back the default action; the signal, blocked while the handler
   // runs, takes it as soon as the handler returns.
@@ -63,9 +77,11 @@ static void signaux_de_fin(sigset_t *ensemble) {
   }
 }
 
-// Has the signals of the end remove nouveau before they end the run. A signal that
-// the run was started to ignore, or that something else already handles, is left alone.
-static void intercepter(const char *nouveau) {
+// Has the signals of the end remove nouveau from dossier (which it keeps open) before
+// they end the run. A signal that the run was started to ignore, or that something else
+// already handles, is left alone.
+static void intercepter(int dossier, const char *nouveau) {
+  dossier_du_nouveau = dossier;
   std::memcpy(nouveau_a_retirer, nouveau, sizeof nouveau_a_retirer);
   nouveau_present = 1;
   struct sigaction action = {};
@@ -83,7 +99,8 @@ static void intercepter(const char *nouveau) {
   }
 }
 
-// Puts back the actions of before, once the new file has been renamed or removed.
+// Puts back the actions of before, once the new file has been renamed or removed, and
+// closes its folder.
 static void relacher() {
   for (int signal = 1; signal < NSIG; signal++) {
     if (signal_intercepte[signal]) {
@@ -92,6 +109,15 @@ static void relacher() {
     }
   }
   nouveau_present = 0;
+  close(dossier_du_nouveau);
+  dossier_du_nouveau = -1;
+}
+
+static void fermer(int &descripteur) {
+  if (descripteur >= 0) {
+    close(descripteur);
+    descripteur = -1;
+  }
 }
 
 // The folder that holds nom: all of it before the last '/', or "." for a bare name.
@@ -110,65 +136,166 @@ static void dossier_de(const char *nom, char (&dossier)[PATH_MAX]) {
 // system's setting, since the links are followed here: a link in a sticky folder open
 // to all (as the system's temporary folder) is followed only by its owner, or where it
 // belongs to the folder's owner. Anyone may plant a link there; following another
-// user's would let them choose the file replaced.
-static bool lien_interdit(const char *lien, const struct stat &etat_lien) {
+// user's would let them choose the file replaced. dossier: the folder that holds it.
+static bool lien_interdit(int dossier, const struct stat &etat_lien) {
   if (etat_lien.st_uid == geteuid()) {
     return false;
   }
-  char dossier[PATH_MAX];
-  dossier_de(lien, dossier);
   struct stat etat_dossier;
-  return stat(dossier, &etat_dossier) == 0 &&
+  return fstat(dossier, &etat_dossier) == 0 &&
          (etat_dossier.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
          etat_dossier.st_uid != etat_lien.st_uid;
 }
 
-// Follows the chain of links from nom and leaves in cible the last name of it, which is
-// not a link or does not exist. A relative link is read from the link's own folder.
-// Returns 0, or the errno of a link that cannot be read or may not be followed.
-static int suivre_liens(const char *nom, char (&cible)[PATH_MAX]) {
-  const size_t longueur = std::strlen(nom);
-  if (longueur >= sizeof cible) {
-    return ENAMETOOLONG;
-  }
-  std::memcpy(cible, nom, longueur + 1);
-  for (int n = 0;; n++) {
-    struct stat etat;
-    if (lstat(cible, &etat) != 0 || !S_ISLNK(etat.st_mode)) {
-      return 0;
-    }
-    if (n == LIENS_MAX) {
-      return ELOOP;
-    }
-    if (lien_interdit(cible, etat)) {
-      return EACCES;
-    }
-    char lu[PATH_MAX];
-    const ssize_t taille = readlink(cible, lu, sizeof lu);
-    if (taille < 0) {
-      return errno;
-    }
-    const char *barre = lu[0] == '/' ? nullptr : std::strrchr(cible, '/');
-    const size_t dossier = barre == nullptr ? 0 : static_cast<size_t>(barre - cible) + 1;
-    if (dossier + static_cast<size_t>(taille) >= sizeof cible) {
-      return ENAMETOOLONG;
-    }
-    std::memcpy(cible + dossier, lu, static_cast<size_t>(taille));
-    cible[dossier + static_cast<size_t>(taille)] = '\0';
-  }
+// True for a folder of /proc, whose links (as /proc/self/fd/1) the system follows
+// straight to an open file, whatever name their text gives.
+static bool dans_proc(int dossier) {
+  struct statfs systeme;
+  return fstatfs(dossier, &systeme) == 0 && systeme.f_type == PROC_SUPER_MAGIC;
 }
 
 static bool meme_fichier(const struct stat &a, const struct stat &b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// True where etat, what the trace's name reaches, is the file, fifo or socket of the
-// run's standard output: the trace would replace the console's lines or mix into them.
-// A device (a terminal, /dev/null) takes both without harm.
-static bool est_la_sortie_standard(const struct stat &etat) {
-  struct stat sortie;
-  return (S_ISREG(etat.st_mode) || S_ISFIFO(etat.st_mode) || S_ISSOCK(etat.st_mode)) &&
-         fstat(STDOUT_FILENO, &sortie) == 0 && meme_fichier(etat, sortie);
+// Where the chain of links from the trace's name ends, as the checks saw it: the last
+// name, in its folder opened once so that every later step reaches that same folder,
+// and what the name is there (not a link, or missing). The last link of /proc on the
+// way (as /dev/stdout's /proc/self/fd/1) is kept too, with what it reaches: its text
+// may name no file ("pipe:[N]") or no longer that one.
+struct FinDeChaine {
+  int dossier = -1;
+  char nom[PATH_MAX];
+  bool existe = false;
+  struct stat etat;
+  int dossier_proc = -1; // the folder of that link of /proc, or -1 where none was met
+  char lien_proc[PATH_MAX];
+  struct stat atteint_proc;
+};
+
+// Follows the chain of links from nom, each name looked at in its folder opened once,
+// and leaves in fin where it ends. A relative link is read from the link's own folder.
+// Returns 0, or the errno of a folder that cannot be opened, or of a link that cannot be
+// read or may not be followed.
+static int suivre_liens(const char *nom, FinDeChaine &fin) {
+  char chemin[PATH_MAX];
+  const size_t longueur = std::strlen(nom);
+  if (longueur >= sizeof chemin) {
+    return ENAMETOOLONG;
+  }
+  std::memcpy(chemin, nom, longueur + 1);
+  for (int n = 0;; n++) {
+    // chemin is relative to the working folder at first, then to the link's folder.
+    char dossier[PATH_MAX];
+    dossier_de(chemin, dossier);
+    const int suivant = openat(fin.dossier >= 0 ? fin.dossier : AT_FDCWD, dossier,
+                               O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int erreur = errno;
+    fermer(fin.dossier);
+    fin.dossier = suivant;
+    if (fin.dossier < 0) {
+      return erreur;
+    }
+    const char *barre = std::strrchr(chemin, '/');
+    std::strcpy(fin.nom, barre == nullptr ? chemin : barre + 1);
+    if (fin.nom[0] == '\0') {
+      return EISDIR; // a name that ends with '/' is a folder's
+    }
+    fin.existe = fstatat(fin.dossier, fin.nom, &fin.etat, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!fin.existe) {
+      return errno == ENOENT ? 0 : errno;
+    }
+    if (!S_ISLNK(fin.etat.st_mode)) {
+      return 0;
+    }
+    if (n == LIENS_MAX) {
+      return ELOOP;
+    }
+    if (lien_interdit(fin.dossier, fin.etat)) {
+      return EACCES;
+    }
+    if (dans_proc(fin.dossier)) {
+      fermer(fin.dossier_proc);
+      fin.dossier_proc = fcntl(fin.dossier, F_DUPFD_CLOEXEC, 0);
+      if (fin.dossier_proc < 0 || fstatat(fin.dossier_proc, fin.nom, &fin.atteint_proc, 0) != 0) {
+        return errno;
+      }
+      std::strcpy(fin.lien_proc, fin.nom);
+    }
+    const ssize_t taille = readlinkat(fin.dossier, fin.nom, chemin, sizeof chemin);
+    if (taille < 0) {
+      return errno;
+    }
+    if (static_cast<size_t>(taille) == sizeof chemin) {
+      return ENAMETOOLONG;
+    }
+    chemin[taille] = '\0';
+  }
+}
+
+// True where the chain ends on a name that holds what the system reaches: a file in a
+// folder, opened there by that name and replaced there. Not so where a link of /proc
+// reaches a stream with no name in a folder, or a file that its text no longer names.
+static bool bout_atteint(const FinDeChaine &fin) {
+  return fin.existe && (fin.dossier_proc < 0 || meme_fichier(fin.etat, fin.atteint_proc));
+}
+
+// The answer where etat, what the trace's name reaches, is the file, fifo or socket of
+// the run's standard output (TRACE_EST_LA_SORTIE) or standard error
+// (TRACE_EST_L_ERREUR), or 0: the trace would replace the console's lines or the failure
+// lines, or mix into them. A device (a terminal, /dev/null) takes all without harm.
+static int flux_standard_atteint(const struct stat &etat) {
+  if (!S_ISREG(etat.st_mode) && !S_ISFIFO(etat.st_mode) && !S_ISSOCK(etat.st_mode)) {
+    return 0;
+  }
+  struct stat flux;
+  if (fstat(STDOUT_FILENO, &flux) == 0 && meme_fichier(etat, flux)) {
+    return TRACE_EST_LA_SORTIE;
+  }
+  if (fstat(STDERR_FILENO, &flux) == 0 && meme_fichier(etat, flux)) {
+    return TRACE_EST_L_ERREUR;
+  }
+  return 0;
+}
+
+// Opens for writing what the checks of fin saw, neither emptied nor waiting for a
+// fifo's reader (O_NONBLOCK makes a fifo without one fail, ENXIO; it is cleared once
+// open, so that writes wait as usual): the end of the chain by its name in its folder,
+// a link found there not followed (the links were judged before), or else the link of
+// /proc by the system's own jump. The file opened must be the one the checks saw (the
+// same device and inode): a name swapped since then is the failure EACCES, nothing
+// written. Leaves in ouvert what was opened. Returns the descriptor, or -1 with errno.
+static int ouvrir_ce_qui_a_ete_vu(const FinDeChaine &fin, struct stat *ouvert) {
+  const bool au_bout = bout_atteint(fin);
+  if (crochet_avant_ouverture != nullptr) {
+    crochet_avant_ouverture();
+  }
+  const int drapeaux = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
+  const int descripteur = au_bout ? openat(fin.dossier, fin.nom, drapeaux | O_NOFOLLOW)
+                                  : openat(fin.dossier_proc, fin.lien_proc, drapeaux);
+  if (descripteur < 0) {
+    if (au_bout && errno == ELOOP) {
+      errno = EACCES; // the name has become a link since it was checked
+    }
+    return -1;
+  }
+  int erreur = 0;
+  if (fstat(descripteur, ouvert) != 0) {
+    erreur = errno;
+  } else if (!meme_fichier(*ouvert, au_bout ? fin.etat : fin.atteint_proc)) {
+    erreur = EACCES;
+  } else {
+    const int etats = fcntl(descripteur, F_GETFL);
+    if (etats < 0 || fcntl(descripteur, F_SETFL, etats & ~O_NONBLOCK) != 0) {
+      erreur = errno;
+    }
+  }
+  if (erreur != 0) {
+    close(descripteur);
+    errno = erreur;
+    return -1;
+  }
+  return descripteur;
 }
 
 // The permission bits that open gives a new file: 0666 less the umask, which can only
@@ -179,26 +306,25 @@ static mode_t bits_d_un_nouveau_fichier() {
   return 0666 & ~masque;
 }
 
-// True where cible, an existing file of another user, sits in a sticky folder of another
-// user (as the system's temporary folder): there only those owners may rename over it
-// (and root, who may do all). Such a file can be written, not replaced.
-static bool remplacement_interdit(const char *cible, const struct stat &etat) {
+// True where etat, an existing file of another user, sits in dossier, a sticky folder of
+// another user (as the system's temporary folder): there only those owners may rename
+// over it (and root, who may do all). Such a file can be written, not replaced.
+static bool remplacement_interdit(int dossier, const struct stat &etat) {
   const uid_t moi = geteuid();
   if (moi == 0 || etat.st_uid == moi) {
     return false;
   }
-  char dossier[PATH_MAX];
-  dossier_de(cible, dossier);
   struct stat etat_dossier;
-  return stat(dossier, &etat_dossier) == 0 && (etat_dossier.st_mode & S_ISVTX) != 0 &&
+  return fstat(dossier, &etat_dossier) == 0 && (etat_dossier.st_mode & S_ISVTX) != 0 &&
          etat_dossier.st_uid != moi;
 }
 
-// Gives the new file what the earlier one carried, so that it grants the same access:
-// owner and group, permission bits (0666 less the umask for a first trace), and the
-// access ACL, or none where the earlier file had none (a default ACL of the folder
-// would otherwise give it more). Returns 0 or the errno of the step that failed.
-static int copier_droits(int descripteur, const char *cible, const struct stat *avant) {
+// Gives the new file what the earlier one (open as ancien, its state avant) carried, so
+// that it grants the same access: owner and group, permission bits (0666 less the umask
+// for a first trace, avant null), and the access ACL, or none where the earlier file had
+// none (a default ACL of the folder would otherwise give it more). Returns 0 or the
+// errno of the step that failed.
+static int copier_droits(int descripteur, int ancien, const struct stat *avant) {
   // The owner first: a change of owner clears the set-id bits that the mode then sets.
   if (avant != nullptr && fchown(descripteur, avant->st_uid, avant->st_gid) != 0) {
     return errno;
@@ -211,7 +337,7 @@ static int copier_droits(int descripteur, const char *cible, const struct stat *
     return 0;
   }
   char acl[TAILLE_ACL];
-  const ssize_t taille = getxattr(cible, ATTRIBUT_ACL, acl, sizeof acl);
+  const ssize_t taille = fgetxattr(ancien, ATTRIBUT_ACL, acl, sizeof acl);
   if (taille >= 0) {
     return fsetxattr(descripteur, ATTRIBUT_ACL, acl, static_cast<size_t>(taille), 0) == 0 ? 0
                                                                                           : errno;
@@ -233,10 +359,35 @@ static bool remplacement_refuse(int erreur) {
   return erreur == EACCES || erreur == EPERM || erreur == ENOTSUP || erreur == ERANGE;
 }
 
-// Makes the new file "<cible>.XXXXXX" with the rights of the earlier file avant (null
-// for a first trace), its name in nouveau, and has the signals of the end remove it.
-// Returns its descriptor, or -1 with errno where it cannot be made.
-static int creer_a_cote(const char *cible, const struct stat *avant, char (&nouveau)[PATH_MAX]) {
+// Makes a file in dossier whose name, nom with its last six characters drawn anew, is
+// free: created exclusively, so that nothing found there (a link planted) is followed or
+// reused. Returns its descriptor, or -1 with errno.
+static int creer_nom_libre(int dossier, char *nom) {
+  char *lettres = nom + std::strlen(nom) - LETTRES_NOUVEAU;
+  for (int tirage = 1; tirage <= TIRAGES_NOUVEAU; tirage++) {
+    // Six bytes, far under the 256 that getrandom always gives whole.
+    unsigned char hasard[LETTRES_NOUVEAU];
+    if (getrandom(hasard, sizeof hasard, 0) != static_cast<ssize_t>(sizeof hasard)) {
+      return -1;
+    }
+    for (int n = 1; n <= LETTRES_NOUVEAU; n++) {
+      lettres[n - 1] = LETTRES[hasard[n - 1] % (sizeof LETTRES - 1)];
+    }
+    const int descripteur =
+        openat(dossier, nom, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descripteur >= 0 || errno != EEXIST) {
+      return descripteur;
+    }
+  }
+  return -1;
+}
+
+// Makes the new file "<cible>.XXXXXX" in dossier with the rights of the earlier file
+// (open as ancien, its state avant; null for a first trace), its name in nouveau, and has
+// the signals of the end remove it. Returns its descriptor, or -1 with errno where it
+// cannot be made; dossier then stays the caller's.
+static int creer_a_cote(int dossier, const char *cible, int ancien, const struct stat *avant,
+                        char (&nouveau)[PATH_MAX]) {
   const size_t longueur = std::strlen(cible);
   if (longueur + sizeof SUFFIXE_NOUVEAU > sizeof nouveau) {
     errno = ENAMETOOLONG;
@@ -248,95 +399,91 @@ static int creer_a_cote(const char *cible, const struct stat *avant, char (&nouv
   sigset_t signaux, masque_d_avant;
   signaux_de_fin(&signaux);
   sigprocmask(SIG_BLOCK, &signaux, &masque_d_avant);
-  int descripteur = mkostemp(nouveau, O_CLOEXEC);
-  int erreur = descripteur >= 0 ? copier_droits(descripteur, cible, avant) : errno;
+  int descripteur = creer_nom_libre(dossier, nouveau);
+  int erreur = descripteur >= 0 ? copier_droits(descripteur, ancien, avant) : errno;
   if (descripteur >= 0 && erreur != 0) {
     close(descripteur);
-    unlink(nouveau);
+    unlinkat(dossier, nouveau, 0);
     descripteur = -1;
   }
   if (descripteur >= 0) {
-    intercepter(nouveau);
+    intercepter(dossier, nouveau);
   }
   sigprocmask(SIG_SETMASK, &masque_d_avant, nullptr);
   errno = erreur;
   return descripteur;
 }
 
-// Opens cible itself, created if missing, emptied if a regular file. O_NONBLOCK makes
-// the open of a fifo without a reader fail (ENXIO) instead of waiting for one; it is
-// cleared at once, so that writes wait as usual. An existing file is opened without
-// O_CREAT, which a sticky folder may refuse for a file of another user
-// (fs.protected_regular). Returns the descriptor, or -1 with errno.
-static int ouvrir_en_place(const char *cible) {
-  const int drapeaux = O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC;
-  int descripteur = open(cible, drapeaux);
-  if (descripteur < 0 && errno == ENOENT) {
-    descripteur = open(cible, drapeaux | O_CREAT, 0666);
+// Opens the trace where the chain fin ends: a new file beside the regular file found
+// there (or beside nothing, for a first trace), which takes its name cible at the end,
+// its own in nouveau; or, where the file may not be replaced or is no regular file at
+// the chain's end, what was found itself, written in place. A new file keeps fin's
+// folder open for the handler and terminer. Leaves the descriptor in *descripteur and
+// whether it is a new file in *remplace. Returns 0, or the failure (an errno, or a
+// standard stream reached), nothing opened then.
+static int ouvrir_la_trace(FinDeChaine &fin, char (&cible)[PATH_MAX], char (&nouveau)[PATH_MAX],
+                           int *descripteur, bool *remplace) {
+  struct stat ouvert;
+  int ancien = -1;
+  if (fin.existe || fin.dossier_proc >= 0) {
+    ancien = ouvrir_ce_qui_a_ete_vu(fin, &ouvert);
+    if (ancien < 0) {
+      return errno;
+    }
+    const int flux = flux_standard_atteint(ouvert);
+    if (flux != 0) {
+      close(ancien);
+      return flux;
+    }
   }
-  if (descripteur < 0) {
-    return -1;
-  }
-  const int etats = fcntl(descripteur, F_GETFL);
-  if (etats < 0 || fcntl(descripteur, F_SETFL, etats & ~O_NONBLOCK) != 0) {
+  // The earlier file is replaced only where the run may write it, which its open for
+  // writing has just shown: replacing never allows more than writing in place would.
+  if (ancien < 0 || (S_ISREG(ouvert.st_mode) && bout_atteint(fin) &&
+                     !remplacement_interdit(fin.dossier, ouvert))) {
+    std::strcpy(cible, fin.nom);
+    *descripteur =
+        creer_a_cote(fin.dossier, cible, ancien, ancien >= 0 ? &ouvert : nullptr, nouveau);
     const int erreur = errno;
-    close(descripteur);
-    errno = erreur;
-    return -1;
+    *remplace = *descripteur >= 0;
+    if (*remplace) {
+      fin.dossier = -1; // the handler's now, until the new file is renamed or removed
+    }
+    if (*remplace || ancien < 0 || !remplacement_refuse(erreur)) {
+      fermer(ancien);
+      return *remplace ? 0 : erreur;
+    }
   }
-  return descripteur;
+  // In place: a regular file is emptied only now that it is known to be the one checked.
+  if (S_ISREG(ouvert.st_mode) && ftruncate(ancien, 0) != 0) {
+    const int erreur = errno;
+    close(ancien);
+    return erreur;
+  }
+  *descripteur = ancien;
+  return 0;
 }
 
 FichierTrace::FichierTrace(const char *nom) {
   setp(tampon_, tampon_ + sizeof tampon_);
   // What the name reaches as the system resolves it, every link followed (the magic
-  // ones of /dev/stdout and /proc/self/fd included); missing for a dangling link.
+  // ones of /dev/stdout and /proc/self/fd included): a standard stream is refused before
+  // anything is opened, even one that cannot be opened by a name (a socket). The
+  // descriptor opened is checked again.
   struct stat atteint;
-  const bool existe = stat(nom, &atteint) == 0;
-  if (!existe && errno != ENOENT) {
+  if (stat(nom, &atteint) == 0) {
+    noter(flux_standard_atteint(atteint));
+  } else if (errno != ENOENT) {
     noter(errno);
-    return;
   }
-  if (existe && est_la_sortie_standard(atteint)) {
-    noter(TRACE_EST_LA_SORTIE);
-    return;
+  FinDeChaine fin;
+  if (erreur() == 0) {
+    noter(suivre_liens(nom, fin));
   }
-  noter(suivre_liens(nom, cible_));
-  if (erreur() != 0) {
-    return;
+  if (erreur() == 0) {
+    noter(ouvrir_la_trace(fin, cible_, nouveau_, &descripteur_, &remplace_));
   }
-  // The file is replaced only where the chain of links followed here ends on what the
-  // system reaches: not a device, fifo or socket, nor a file whose name the chain does
-  // not give (a link of /proc/self/fd to a stream with no name in a folder).
-  struct stat etat;
-  const bool cible_existe = stat(cible_, &etat) == 0;
-  const bool fichier = existe
-                           ? S_ISREG(atteint.st_mode) && cible_existe && meme_fichier(etat, atteint)
-                           : !cible_existe;
-  if (!fichier) {
-    descripteur_ = ouvrir_en_place(nom);
-    if (descripteur_ < 0) {
-      noter(errno);
-    }
-    return;
-  }
-  // Replacing never allows more than writing in place would: an earlier file the run
-  // may not write stays the run's failure.
-  if (!cible_existe || (faccessat(AT_FDCWD, cible_, W_OK, AT_EACCESS) == 0 &&
-                        !remplacement_interdit(cible_, etat))) {
-    descripteur_ = creer_a_cote(cible_, cible_existe ? &etat : nullptr, nouveau_);
-    remplace_ = descripteur_ >= 0;
-    if (!remplace_ && !remplacement_refuse(errno)) {
-      noter(errno);
-      return;
-    }
-  }
-  if (!remplace_) {
-    descripteur_ = ouvrir_en_place(cible_);
-    if (descripteur_ < 0) {
-      noter(errno);
-    }
-  }
+  fermer(fin.dossier);
+  fermer(fin.dossier_proc);
 }
 
 bool FichierTrace::vider() {
@@ -363,7 +510,7 @@ FichierTrace::~FichierTrace() {
     close(descripteur_);
   }
   if (remplace_) {
-    unlink(nouveau_);
+    unlinkat(dossier_du_nouveau, nouveau_, 0);
     relacher();
   }
 }
@@ -381,11 +528,12 @@ int FichierTrace::terminer() {
     descripteur_ = -1;
   }
   if (remplace_) {
-    if (erreur() == 0 && rename(nouveau_, cible_) != 0) {
+    // In the folder kept open: a name swapped on the way to it is replaced, not followed.
+    if (erreur() == 0 && renameat(dossier_du_nouveau, nouveau_, dossier_du_nouveau, cible_) != 0) {
       noter(errno);
     }
     if (erreur() != 0) {
-      unlink(nouveau_);
+      unlinkat(dossier_du_nouveau, nouveau_, 0);
     }
     relacher();
     remplace_ = false;

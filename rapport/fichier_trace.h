@@ -15,11 +15,16 @@
 // without a reader fails like any other file, and one whose reader leaves fails the
 // trace, not the run. Any other failure to make the new file (no space, no quota, a
 // name too long) fails the trace, the earlier file untouched. A name that reaches the
-// run's own standard output is not written at all. While the new file exists, every
-// signal that would end the run (a hang-up, interrupt, termination, broken pipe, alarm,
-// user signal, real-time signal, a fault...) first removes it and then ends the run as
-// that signal would have; only a kill that cannot be caught (SIGKILL, glibc's own
-// signals 32 and 33), or a crash that leaves no stack to run on, leaves it behind.
+// run's own standard output, or the file of its standard error, is not written at all.
+// Each name is looked at in its folder, opened once and held to the end (the new file
+// is made and renamed there), and what is opened is what was looked at: the last name
+// is opened without following a link, and the file opened must be the one checked, so
+// that a name swapped in the meantime (by another user of a shared folder) is the
+// failure "Permission denied", nothing written or emptied. While the new file exists,
+// every signal that would end the run (a hang-up, interrupt, termination, broken pipe,
+// alarm, user signal, real-time signal, a fault...) first removes it and then ends the
+// run as that signal would have; only a kill that cannot be caught (SIGKILL, glibc's
+// own signals 32 and 33), or a crash that leaves no stack to run on, leaves it behind.
 // On Windows (fichier_trace_windows.cpp) the same promise: names are taken as they are, a
 // read-only file is a failure, and a console Ctrl handler (Ctrl-C, Ctrl-Break, a closed
 // window) removes the new file instead.
@@ -62,13 +67,15 @@ public:
 
   // Writes what is buffered, syncs and closes the file and gives the new file its name.
   // Returns 0, or the errno of the first failure to open, write, sync, close or rename
-  // (or TRACE_EST_LA_SORTIE), after which a new file is gone and the earlier one untouched.
+  // (or TRACE_EST_LA_SORTIE, TRACE_EST_L_ERREUR), after which a new file is gone and the
+  // earlier one untouched.
   int terminer();
 
 private:
   bool remplace_ = false;  // writing into the new file, which takes cible_'s name at the end
-  char cible_[PATH_MAX];   // the file that ends up holding the trace: nom, links followed
-  char nouveau_[PATH_MAX]; // the new file beside it, while remplace_
+  char cible_[PATH_MAX];   // the name, links followed, that ends up holding the trace, in
+                           // its folder, held open while remplace_
+  char nouveau_[PATH_MAX]; // the new file's name in that folder, while remplace_
   char tampon_[512];
 };
 

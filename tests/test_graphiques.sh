@@ -374,6 +374,69 @@ mv:2|HUP|groupe|129|tracer.sh: stopped by SIGHUP, both new pictures in place|nou
 CAS
 rm -f "$TARDIF_COMPTE".*
 
+# An earlier first picture that is a link to a file elsewhere, as one planted in a shared
+# folder, where no hard link can keep it (a stand-in ln that fails, as on a file system
+# without them): the link is replaced as a name by the new picture, or, where the second
+# rename fails, put back as the link it was; the file it points to is never written.
+mkdir sans_ln
+printf '#!/bin/sh\nexit 1\n' >sans_ln/ln
+chmod +x sans_ln/ln
+for mode in reel piege2; do
+  n=$((n + 1))
+  dossier=cas$n
+  mkdir "$dossier"
+  cp -p bonnes/apprentissage.png "ailleurs$n.png"
+  ln -s "../ailleurs$n.png" "$dossier/apprentissage.png"
+  avant=$(etat "ailleurs$n.png")
+  rm -f compte
+  statut=0
+  PATH=$travail/sans_ln:$travail/faux:$PATH FAUX_MODE=$mode FAUX_DOSSIER=$travail/$dossier \
+    TMPDIR=$tmp_tracer "$tracer" petit.log petite_trace.txt "$dossier" >sortie.txt 2>erreurs.txt ||
+    statut=$?
+  nom="an earlier picture that is a link, no hard link ($mode)"
+  if [ "$mode" = reel ]; then
+    [ "$statut" -eq 0 ] || echouer "$nom: status $statut: $(cat erreurs.txt)"
+    [ ! -L "$dossier/apprentissage.png" ] && [ -n "$(taille_png "$dossier/apprentissage.png")" ] ||
+      echouer "$nom: the link is not replaced by the new picture"
+  else
+    grep -q -e "cannot rename the new pictures" erreurs.txt || echouer "$nom: message: $(cat erreurs.txt)"
+    [ "$(readlink "$dossier/apprentissage.png")" = "../ailleurs$n.png" ] ||
+      echouer "$nom: the link is not put back: $(etat "$dossier/apprentissage.png")"
+  fi
+  [ "$(etat "ailleurs$n.png")" = "$avant" ] || echouer "$nom: the file the link points to was written"
+  tmp_vide "$nom"
+  echo "$nom: status $statut: $(cat erreurs.txt)"
+done
+
+# The pictures' folder renamed away and another one made at its name once the pictures are
+# drawn beside it (by a stand-in for ln, which keeps the earlier first picture just before
+# the renames): the pictures go into the folder that was checked, nothing into the other.
+mkdir echange_ln
+cat >echange_ln/ln <<'ECHANGE'
+#!/usr/bin/env bash
+mv -T -- "$ECHANGE_DOSSIER" "$ECHANGE_DOSSIER.tenu" && mkdir -- "$ECHANGE_DOSSIER"
+PATH=$ECHANGE_PATH exec ln "$@"
+ECHANGE
+chmod +x echange_ln/ln
+n=$((n + 1))
+dossier=cas$n
+mkdir "$dossier"
+cp -p bonnes/*.png "$dossier"
+statut=0
+export ECHANGE_PATH=$PATH
+PATH=$travail/echange_ln:$PATH ECHANGE_DOSSIER=$travail/$dossier \
+  TMPDIR=$tmp_tracer "$tracer" petit.log petite_trace.txt "$dossier" >sortie.txt 2>erreurs.txt ||
+  statut=$?
+nom="the pictures' folder swapped before the renames"
+[ "$statut" -eq 0 ] || echouer "$nom: status $statut: $(cat erreurs.txt)"
+[ "$(contenu "$dossier.tenu")" = "ajustement.png apprentissage.png " ] ||
+  echouer "$nom: the folder checked holds $(contenu "$dossier.tenu")"
+! cmp -s bonnes/apprentissage.png "$dossier.tenu/apprentissage.png" ||
+  echouer "$nom: the folder checked has not the new pictures"
+[ -z "$(contenu "$dossier")" ] || echouer "$nom: written into the other folder: $(contenu "$dossier")"
+tmp_vide "$nom"
+echo "$nom: status $statut: $(cat erreurs.txt)"
+
 # Standard output closed or full when the pictures are named, both being in place: the
 # script's own line with the system's reason, and the new pictures stay.
 while IFS='|' read -r nom raison; do

@@ -109,10 +109,11 @@ protected:
 
   static void SetUpTestSuite() {
     for (std::unique_ptr<DossierTemporaire> *d :
-         {&normal,     &trace_dossier, &trace_plein,  &trace_fifo,    &sortie_pleine,
-          &lien,       &lien_pendant,  &limite,       &lecture_seule, &protege,
-          &collant,    &non_bloquant,  &terminal,     &par_paquets,   &memoire[0],
-          &memoire[1], &pile,          &sortie_trace, &tete,          &tete_sans_sigpipe})
+         {&normal,       &trace_dossier, &trace_plein,  &trace_fifo,    &sortie_pleine,
+          &lien,         &lien_pendant,  &limite,       &lecture_seule, &protege,
+          &collant,      &non_bloquant,  &terminal,     &par_paquets,   &memoire[0],
+          &memoire[1],   &pile,          &sortie_trace, &tete,          &tete_sans_sigpipe,
+          &erreur_trace, &lien_erreur})
       *d = std::make_unique<DossierTemporaire>();
     ecritures = std::make_unique<EcrituresObservees>();
     for (int n = 0; n < 500; n++)
@@ -125,6 +126,11 @@ protected:
     fs::create_directory(trace_dossier->chemin("trace.txt"));
     fs::create_symlink("/dev/full", trace_plein->chemin("trace.txt"));
     mkfifo(trace_fifo->chemin("trace.txt").c_str(), 0644);
+    // `cosinus 2>trace.txt`: the run's standard error, which executer makes at the folder's
+    // name and ".stderr", made first with trace.txt as its other name.
+    ecrire_fichier(erreur_trace->racine() + ".stderr", ancien);
+    fs::create_hard_link(erreur_trace->racine() + ".stderr", erreur_trace->chemin("trace.txt"));
+    fs::create_symlink("/dev/stderr", lien_erreur->chemin("trace.txt"));
 
     fs::create_directory(lien->chemin("cible"));
     ecrire_fichier(lien->chemin("cible/trace-reelle.txt"), ancien);
@@ -184,6 +190,8 @@ protected:
         [] {
           r_sortie_trace = executer(*sortie_trace, "/dev/null", sortie_trace->chemin("trace.txt"));
         },
+        [] { r_erreur_trace = executer(*erreur_trace); },
+        [] { r_lien_erreur = executer(*lien_erreur, "/dev/null", "/dev/full"); },
         [] {
           const auto debut = std::chrono::steady_clock::now();
           r_par_paquets = executer_vers(*par_paquets, ecritures->descripteur());
@@ -221,22 +229,25 @@ protected:
 
   static inline std::unique_ptr<DossierTemporaire> normal, trace_dossier, trace_plein, trace_fifo,
       sortie_pleine, lien, lien_pendant, limite, lecture_seule, protege, collant, non_bloquant,
-      terminal, par_paquets, memoire[2], pile, sortie_trace, tete, tete_sans_sigpipe;
+      terminal, par_paquets, memoire[2], pile, sortie_trace, tete, tete_sans_sigpipe, erreur_trace,
+      lien_erreur;
   static inline std::unique_ptr<EcrituresObservees> ecritures;
   static inline std::chrono::steady_clock::duration duree_par_paquets{};
   static inline Resultat r_normal, r_trace_dossier, r_trace_plein, r_trace_fifo, r_sortie_pleine,
       r_lien, r_lien_pendant, r_limite, r_lecture_seule, r_protege, r_collant, r_non_bloquant,
-      r_terminal, r_par_paquets, r_memoire[2], r_pile, r_sortie_trace, r_tete, r_tete_sans_sigpipe;
+      r_terminal, r_par_paquets, r_memoire[2], r_pile, r_sortie_trace, r_tete, r_tete_sans_sigpipe,
+      r_erreur_trace, r_lien_erreur;
   static inline bool sans_privilege = false, collant_ok = false, terminal_ok = false;
   static inline std::string ancien, trace_normale;
   static inline std::vector<std::string> console, trace;
 
   static void TearDownTestSuite() {
     for (std::unique_ptr<DossierTemporaire> *d :
-         {&normal,     &trace_dossier, &trace_plein,  &trace_fifo,    &sortie_pleine,
-          &lien,       &lien_pendant,  &limite,       &lecture_seule, &protege,
-          &collant,    &non_bloquant,  &terminal,     &par_paquets,   &memoire[0],
-          &memoire[1], &pile,          &sortie_trace, &tete,          &tete_sans_sigpipe})
+         {&normal,       &trace_dossier, &trace_plein,  &trace_fifo,    &sortie_pleine,
+          &lien,         &lien_pendant,  &limite,       &lecture_seule, &protege,
+          &collant,      &non_bloquant,  &terminal,     &par_paquets,   &memoire[0],
+          &memoire[1],   &pile,          &sortie_trace, &tete,          &tete_sans_sigpipe,
+          &erreur_trace, &lien_erreur})
       d->reset();
     ecritures.reset();
   }
@@ -535,6 +546,25 @@ TEST_F(ExecutionComplete, TraceQuiEstLaSortieStandardNonEcrite) {
                 "cosinus: trace.txt: the same file as standard output; nothing written"});
   EXPECT_TRUE(lire_fichier(sortie_trace->chemin("trace.txt")) == r_normal.sortie);
   EXPECT_EQ(entrees(sortie_trace->racine()), std::vector<std::string>{"trace.txt"});
+}
+
+// `cosinus 2>trace.txt`, and `ln -s /dev/stderr trace.txt; cosinus >/dev/full`: the trace
+// would replace the file that holds the failure lines, the one that says so among them.
+// It is not written: that line reaches standard error, beside the other failure's, and
+// trace.txt is as it was, the file of standard error or the link.
+TEST_F(ExecutionComplete, TraceQuiEstLErreurStandardNonEcrite) {
+  const std::string refus = "cosinus: trace.txt: the same file as standard error; nothing written";
+  EXPECT_EQ(r_erreur_trace.statut, 1);
+  EXPECT_EQ(lignes(r_erreur_trace.erreurs), std::vector<std::string>{refus});
+  EXPECT_TRUE(r_erreur_trace.sortie == r_normal.sortie);
+  EXPECT_EQ(lire_fichier(erreur_trace->chemin("trace.txt")), r_erreur_trace.erreurs);
+  EXPECT_EQ(entrees(erreur_trace->racine()), std::vector<std::string>{"trace.txt"});
+
+  EXPECT_EQ(r_lien_erreur.statut, 1);
+  EXPECT_EQ(lignes(r_lien_erreur.erreurs),
+            (std::vector<std::string>{refus, "cosinus: standard output: No space left on device"}));
+  EXPECT_TRUE(est_un_lien_vers(lien_erreur->chemin("trace.txt"), "/dev/stderr"));
+  EXPECT_EQ(entrees(lien_erreur->racine()), std::vector<std::string>{"trace.txt"});
 }
 
 // `cosinus | head -5`: the reader has its five lines and goes. With SIGPIPE at its

@@ -21,6 +21,7 @@
 #include <future>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <sched.h>
 #include <sstream>
@@ -380,15 +381,138 @@ TEST_F(FichierTraceDansUnDossier, LienDUnAutreDansUnDossierCollantNonSuivi) {
   }
 }
 
-// Descriptor n of the test pointed elsewhere for a scope, then put back.
+// The hook that the trace file calls between the checks of its name and its open, set
+// here alone (in children of the tests), and the swap it makes there: echange_de renamed
+// over echange_vers, as another user's rename in a shared folder would do, with root's
+// rights where the child runs as root.
+extern void (*crochet_avant_ouverture)();
+static std::string echange_de, echange_vers;
+static void echanger() {
+  const uid_t moi = geteuid();
+  const bool root = getuid() == 0;
+  if ((root && seteuid(0) != 0) || rename(echange_de.c_str(), echange_vers.c_str()) != 0 ||
+      (root && seteuid(moi) != 0))
+    _exit(IMPOSSIBLE_ICI);
+}
+
+// A name swapped between its checks and its open, as another user of a shared folder
+// could swap it (renameat2 RENAME_EXCHANGE in a loop), for a link to a file of the
+// run's user or for another name of that file: the failure "Permission denied", that file
+// keeps every byte, and nothing is left beside. As root, also as in a sticky folder open
+// to all: another user's file that the run's user may write but not replace, so written
+// in place. Each case runs in a child, which exits with terminer's answer.
+TEST_F(FichierTraceDansUnDossier, NomEchangeApresLesVerificationsRefuse) {
+  struct Cas {
+    const char *nom;
+    bool fifo;  // trace.txt a fifo with a reader, or a regular file
+    bool lien;  // swapped for a symbolic link to the file, or for a hard link
+    bool autre; // trace.txt user AUTRE's 0666 file in a sticky folder, the run user PERSONNE's
+  };
+  constexpr uid_t AUTRE = 12345;
+  const std::string victime = chemin("victime.txt"), commun = chemin("commun");
+  const std::string contenu = "the run's user's own file\n";
+  echange_de = commun + "/echange";
+  echange_vers = commun + "/trace.txt";
+  for (const Cas &c :
+       {Cas{"a fifo with a reader, swapped for a link", true, true, false},
+        Cas{"a fifo with a reader, swapped for a hard link", true, false, false},
+        Cas{"the run's own trace, swapped for a link", false, true, false},
+        Cas{"the run's own trace, swapped for a hard link", false, false, false},
+        Cas{"another user's trace in a sticky folder, swapped for a link", false, true, true},
+        Cas{"another user's trace in a sticky folder, swapped for a hard link", false, false,
+            true}}) {
+    SCOPED_TRACE(c.nom);
+    if (c.autre && geteuid() != 0) {
+      std::printf("%s: needs the tests to run as root, not checked\n", c.nom);
+      continue;
+    }
+    fs::create_directory(commun);
+    std::ofstream(victime) << contenu;
+    ASSERT_EQ(chmod(victime.c_str(), 0600), 0);
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(echange_vers.c_str(), 0644), 0);
+    } else {
+      std::ofstream(echange_vers) << "earlier\n";
+    }
+    if (c.lien) {
+      fs::create_symlink("../victime.txt", echange_de);
+    } else {
+      fs::create_hard_link(victime, echange_de);
+    }
+    if (c.autre) {
+      ASSERT_EQ(chmod(dossier.c_str(), 0755), 0);
+      ASSERT_EQ(chmod(commun.c_str(), 01777), 0);
+      ASSERT_EQ(chmod(echange_vers.c_str(), 0666), 0);
+      ASSERT_EQ(chown(echange_vers.c_str(), AUTRE, AUTRE), 0);
+      ASSERT_EQ(lchown(echange_de.c_str(), AUTRE, AUTRE), 0);
+      ASSERT_EQ(chown(victime.c_str(), PERSONNE, PERSONNE), 0);
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int lecture = c.fifo ? open(echange_vers.c_str(), O_RDONLY | O_NONBLOCK) : 0;
+      if (lecture < 0 || (c.autre && (setegid(PERSONNE) != 0 || seteuid(PERSONNE) != 0)))
+        _exit(IMPOSSIBLE_ICI);
+      crochet_avant_ouverture = echanger;
+      FichierTrace trace(echange_vers.c_str());
+      std::ostream(&trace) << 0.5 << std::endl;
+      _exit(trace.terminer());
+    }
+    int etat = 0;
+    ASSERT_EQ(waitpid(pid, &etat, 0), pid);
+    ASSERT_TRUE(WIFEXITED(etat)) << "status " << etat;
+    ASSERT_NE(WEXITSTATUS(etat), IMPOSSIBLE_ICI) << "the swap or the user could not be made";
+    EXPECT_EQ(WEXITSTATUS(etat), EACCES) << std::strerror(WEXITSTATUS(etat));
+    EXPECT_EQ(lire_fichier(victime), contenu);
+    EXPECT_EQ(fs::is_symlink(echange_vers), c.lien);
+    EXPECT_EQ(std::distance(fs::directory_iterator(commun), fs::directory_iterator()), 1);
+    fs::remove_all(commun);
+  }
+}
+
+// Standard error made trace.txt between the checks of the name and its open (the hook
+// points descriptor 2 there): what is opened is compared with the standard streams again,
+// and the trace is refused, trace.txt as it was. In a child, which exits with 0 for that
+// refusal.
+static int vers_l_erreur = -1;
+static void detourner_l_erreur() {
+  if (dup2(vers_l_erreur, STDERR_FILENO) < 0)
+    _exit(IMPOSSIBLE_ICI);
+}
+TEST_F(FichierTraceDansUnDossier, ErreurStandardDevenueLaTraceApresLesVerificationsRefusee) {
+  std::ofstream(chemin("trace.txt")) << "earlier\n";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    vers_l_erreur = open(chemin("trace.txt").c_str(), O_WRONLY | O_APPEND);
+    if (vers_l_erreur < 0)
+      _exit(IMPOSSIBLE_ICI);
+    crochet_avant_ouverture = detourner_l_erreur;
+    FichierTrace trace(chemin("trace.txt").c_str());
+    std::ostream(&trace) << 0.5 << std::endl;
+    _exit(trace.terminer() == TRACE_EST_L_ERREUR ? 0 : AUTRE_FICHIER);
+  }
+  int etat = 0;
+  ASSERT_EQ(waitpid(pid, &etat, 0), pid);
+  ASSERT_TRUE(WIFEXITED(etat)) << "status " << etat;
+  ASSERT_NE(WEXITSTATUS(etat), IMPOSSIBLE_ICI);
+  EXPECT_EQ(WEXITSTATUS(etat), 0) << "not refused as the file of standard error";
+  EXPECT_EQ(lire_fichier(chemin("trace.txt")), "earlier\n");
+  EXPECT_EQ(noms(), std::vector<std::string>{"trace.txt"});
+}
+
+// Descriptor n of the test pointed elsewhere for a scope, then put back (or closed, where
+// it was not open).
 class FluxDetourne {
 public:
   FluxDetourne(int n, int vers) : n_(n), sauve_(dup(n)) {
     dup2(vers, n);
   }
   ~FluxDetourne() {
-    dup2(sauve_, n_);
-    close(sauve_);
+    if (sauve_ >= 0) {
+      dup2(sauve_, n_);
+      close(sauve_);
+    } else {
+      close(n_);
+    }
   }
   FluxDetourne(const FluxDetourne &) = delete;
   FluxDetourne &operator=(const FluxDetourne &) = delete;
@@ -397,56 +521,130 @@ private:
   int n_, sauve_;
 };
 
-// The run's own standard output, reached by any name, is not written (the trace would
-// replace the console's lines or mix into them); another stream with no name, reached
-// by a link, is written through.
-TEST_F(FichierTraceDansUnDossier, SortieStandardJamaisEcrite) {
+// A trace named fichier written while each descriptor of flux is trace.txt (opened for
+// appending) or, with tube, the writing end of a pipe. A folder of the test holds
+// trace.txt ("earlier"), a hard link "autre-nom" to it, and links to /dev/stdout,
+// /dev/stderr, /proc/self/fd/2 and /proc/self/fd/9.
+class FichierTraceEtFluxStandards : public FichierTraceDansUnDossier {
+protected:
   struct Cas {
     const char *nom;
-    const char *fichier; // the trace's name
-    int flux;            // the standard stream that is trace.txt, or a pipe
+    const char *fichier;   // the trace's name in the folder, or an absolute one
+    std::vector<int> flux; // the descriptors that are trace.txt, or the pipe
     bool tube;
     int erreur;
   };
-  std::ofstream(chemin("trace.txt")) << "earlier\n";
-  fs::create_hard_link(chemin("trace.txt"), chemin("autre-nom"));
-  fs::create_symlink("/dev/stdout", chemin("vers-stdout"));
-  fs::create_symlink("/dev/stderr", chemin("vers-stderr"));
-  const std::vector<std::string> avant = noms();
-  for (const Cas &c :
-       {Cas{"standard output trace.txt itself", "trace.txt", 1, false, TRACE_EST_LA_SORTIE},
-        Cas{"standard output trace.txt, by another name", "autre-nom", 1, false,
-            TRACE_EST_LA_SORTIE},
-        Cas{"a link to /dev/stdout, standard output trace.txt", "vers-stdout", 1, false,
-            TRACE_EST_LA_SORTIE},
-        Cas{"a link to /dev/stdout, standard output a pipe", "vers-stdout", 1, true,
-            TRACE_EST_LA_SORTIE},
-        Cas{"a link to /dev/stderr, standard error a pipe", "vers-stderr", 2, true, 0}}) {
-    SCOPED_TRACE(c.nom);
-    int tube[2];
-    ASSERT_EQ(pipe2(tube, O_NONBLOCK), 0);
-    const int flux = c.tube ? tube[1] : open(chemin("trace.txt").c_str(), O_WRONLY | O_APPEND);
-    int erreur;
-    {
-      const FluxDetourne detourne(c.flux, flux);
-      FichierTrace trace(chemin(c.fichier).c_str());
-      std::ostream(&trace) << 0.5 << std::endl;
-      erreur = trace.terminer();
-    }
-    char lu[64];
-    const ssize_t n = read(tube[0], lu, sizeof lu);
-    const std::string dans_le_tube = n > 0 ? std::string(lu, static_cast<size_t>(n)) : "";
-    close(tube[0]);
-    close(tube[1]);
-    if (!c.tube)
-      close(flux);
-    EXPECT_EQ(erreur, c.erreur) << raison_trace(erreur);
-    EXPECT_EQ(dans_le_tube, c.erreur == 0 ? "0.5\n" : "");
-    EXPECT_EQ(lire_fichier(chemin("trace.txt")), "earlier\n");
-    EXPECT_EQ(noms(), avant);
+
+  void SetUp() override {
+    std::ofstream(chemin("trace.txt")) << "earlier\n";
+    fs::create_hard_link(chemin("trace.txt"), chemin("autre-nom"));
+    fs::create_symlink("/dev/stdout", chemin("vers-stdout"));
+    fs::create_symlink("/dev/stderr", chemin("vers-stderr"));
+    fs::create_symlink("/proc/self/fd/2", chemin("vers-fd-2"));
+    fs::create_symlink("/proc/self/fd/9", chemin("vers-fd-9"));
   }
+
+  // Runs each case: terminer's answer, what the pipe got, and nothing else changed.
+  void verifier(std::initializer_list<Cas> cas) {
+    const std::vector<std::string> avant = noms();
+    for (const Cas &c : cas) {
+      SCOPED_TRACE(c.nom);
+      int tube[2];
+      ASSERT_EQ(pipe2(tube, O_NONBLOCK), 0);
+      const int flux = c.tube ? tube[1] : open(chemin("trace.txt").c_str(), O_WRONLY | O_APPEND);
+      const std::string nom = c.fichier[0] == '/' ? c.fichier : chemin(c.fichier);
+      int erreur;
+      {
+        std::vector<std::unique_ptr<FluxDetourne>> detournes;
+        for (const int n : c.flux)
+          detournes.push_back(std::make_unique<FluxDetourne>(n, flux));
+        FichierTrace trace(nom.c_str());
+        std::ostream(&trace) << 0.5 << std::endl;
+        erreur = trace.terminer();
+      }
+      char lu[64];
+      const ssize_t n = read(tube[0], lu, sizeof lu);
+      const std::string dans_le_tube = n > 0 ? std::string(lu, static_cast<size_t>(n)) : "";
+      close(tube[0]);
+      close(tube[1]);
+      if (!c.tube)
+        close(flux);
+      EXPECT_EQ(erreur, c.erreur) << raison_trace(erreur);
+      EXPECT_EQ(dans_le_tube, c.erreur == 0 ? "0.5\n" : "");
+      EXPECT_EQ(lire_fichier(chemin("trace.txt")), "earlier\n");
+      EXPECT_EQ(noms(), avant);
+    }
+  }
+};
+
+// The run's own standard output, reached by any name, is not written (the trace would
+// replace the console's lines or mix into them); another stream with no name, reached
+// by a link, is written through.
+TEST_F(FichierTraceEtFluxStandards, SortieStandardJamaisEcrite) {
+  verifier(
+      {Cas{"standard output trace.txt itself", "trace.txt", {1}, false, TRACE_EST_LA_SORTIE},
+       Cas{"standard output trace.txt, by another name",
+           "autre-nom",
+           {1},
+           false,
+           TRACE_EST_LA_SORTIE},
+       Cas{"a link to /dev/stdout, standard output trace.txt",
+           "vers-stdout",
+           {1},
+           false,
+           TRACE_EST_LA_SORTIE},
+       Cas{"a link to /dev/stdout, standard output a pipe",
+           "vers-stdout",
+           {1},
+           true,
+           TRACE_EST_LA_SORTIE},
+       Cas{"a link to /proc/self/fd/9, a pipe of no standard stream", "vers-fd-9", {9}, true, 0}});
   EXPECT_EQ(std::string(raison_trace(TRACE_EST_LA_SORTIE)),
             "the same file as standard output; nothing written");
+}
+
+// The file of the run's standard error, reached by any name, is not written either: it
+// holds the failure lines, the one that says so among them, which would be lost with
+// the earlier lines. Where standard output is that same file, that is the answer.
+TEST_F(FichierTraceEtFluxStandards, ErreurStandardJamaisEcrite) {
+  verifier({Cas{"standard error trace.txt itself", "trace.txt", {2}, false, TRACE_EST_L_ERREUR},
+            Cas{"standard error trace.txt, by another name",
+                "autre-nom",
+                {2},
+                false,
+                TRACE_EST_L_ERREUR},
+            Cas{"a link to /dev/stderr, standard error trace.txt",
+                "vers-stderr",
+                {2},
+                false,
+                TRACE_EST_L_ERREUR},
+            Cas{"a link to /proc/self/fd/2, standard error trace.txt",
+                "vers-fd-2",
+                {2},
+                false,
+                TRACE_EST_L_ERREUR},
+            Cas{"/proc/self/fd/2 itself, standard error trace.txt",
+                "/proc/self/fd/2",
+                {2},
+                false,
+                TRACE_EST_L_ERREUR},
+            Cas{"a link to /dev/stderr, standard error a pipe",
+                "vers-stderr",
+                {2},
+                true,
+                TRACE_EST_L_ERREUR},
+            Cas{"standard output and standard error both trace.txt",
+                "trace.txt",
+                {1, 2},
+                false,
+                TRACE_EST_LA_SORTIE},
+            Cas{"a link to /dev/stderr, both standard streams trace.txt",
+                "vers-stderr",
+                {1, 2},
+                false,
+                TRACE_EST_LA_SORTIE}});
+  EXPECT_EQ(std::string(raison_trace(TRACE_EST_L_ERREUR)),
+            "the same file as standard error; nothing written");
 }
 
 // A reader of the trace that goes away: the failure "Broken pipe", and the run goes on,
