@@ -21,8 +21,12 @@ bool est_un_terminal(int descripteur) {
 }
 
 #if defined(__linux__)
-// The files of /proc and of the cgroups are read through a buffer on the stack, with no
-// allocation: the CPUs are counted where a run short of memory still goes on.
+// The files of /proc and of the cgroups are read through small buffers on the stack, with
+// no allocation: the CPUs are counted where a run short of memory, or of stack (a 64 KiB
+// `ulimit -s`), still goes on. A cgroup's path or a line longer than they hold is passed
+// over, as if it set no quota.
+constexpr int CHEMIN_CGROUPE = 512;
+constexpr int LIGNE_MAX = 1024;
 
 // Calls f on each line of the file chemin, without its '\n'. A line longer than the
 // buffer (none of those read here) is skipped.
@@ -31,7 +35,7 @@ template <typename F> static void pour_chaque_ligne(const char *chemin, F &&f) {
   if (descripteur < 0) {
     return;
   }
-  char tampon[4096];
+  char tampon[LIGNE_MAX];
   size_t plein = 0;
   bool trop_longue = false;
   for (;;) {
@@ -86,7 +90,7 @@ static bool parmi(const char *liste, size_t longueur, const char *mot) {
 // Copies the n-th (from 1) space-separated field of ligne into champ, its octal escapes
 // (a space is \040 in mountinfo) decoded. False where the line has no such field or it
 // does not fit.
-static bool champ_numero(const char *ligne, int n, char (&champ)[PATH_MAX]) {
+static bool champ_numero(const char *ligne, int n, char (&champ)[CHEMIN_CGROUPE]) {
   const char *c = ligne;
   for (int k = 1; k < n; k++) {
     c = std::strchr(c, ' ');
@@ -141,7 +145,7 @@ static long cpu_de(const char *quota, const char *periode) {
 // The quota of one cgroup folder, in CPUs: v2's cpu.max ("quota period"), or v1's two
 // files; 0 where none is set or can be read.
 static long quota_du_dossier(const char *dossier, bool v2) {
-  char chemin[PATH_MAX + 32];
+  char chemin[CHEMIN_CGROUPE + 32];
   char ligne[64];
   if (v2) {
     std::snprintf(chemin, sizeof chemin, "%s/cpu.max", dossier);
@@ -159,7 +163,7 @@ static long quota_du_dossier(const char *dossier, bool v2) {
 
 // The lowest quota from the cgroup folder dossier up to its hierarchy's mount point
 // (a parent's quota bounds its children's), in CPUs; 0 where none is set.
-static long quota_du_chemin(char (&dossier)[PATH_MAX], size_t racine_montage, bool v2) {
+static long quota_du_chemin(char (&dossier)[CHEMIN_CGROUPE], size_t racine_montage, bool v2) {
   long plus_bas = 0;
   for (;;) {
     const long quota = quota_du_dossier(dossier, v2);
@@ -179,14 +183,14 @@ static long quota_du_chemin(char (&dossier)[PATH_MAX], size_t racine_montage, bo
 // v1: "n:controllers:path", the one whose controllers name cpu), /proc/self/mountinfo
 // where each hierarchy is mounted and which of its folders the mount shows (its root).
 static long cpu_des_quotas(const char *racine) {
-  char chemin[PATH_MAX];
-  char chemin_v2[PATH_MAX] = "";
-  char chemin_v1[PATH_MAX] = "";
+  char chemin[CHEMIN_CGROUPE];
+  char chemin_v2[CHEMIN_CGROUPE] = "";
+  char chemin_v1[CHEMIN_CGROUPE] = "";
   std::snprintf(chemin, sizeof chemin, "%s/proc/self/cgroup", racine);
   pour_chaque_ligne(chemin, [&](const char *ligne) {
     const char *deux_points = std::strchr(ligne, ':');
     const char *seconds = deux_points == nullptr ? nullptr : std::strchr(deux_points + 1, ':');
-    if (seconds == nullptr || std::strlen(seconds + 1) >= PATH_MAX) {
+    if (seconds == nullptr || std::strlen(seconds + 1) >= CHEMIN_CGROUPE) {
       return;
     }
     const size_t longueur = static_cast<size_t>(seconds - deux_points - 1);
@@ -201,7 +205,8 @@ static long cpu_des_quotas(const char *racine) {
   pour_chaque_ligne(chemin, [&](const char *ligne) {
     // "id parent major:minor root mount-point options [optional...] - type source super"
     const char *tiret = std::strstr(ligne, " - ");
-    char type[PATH_MAX], super[PATH_MAX], montage[PATH_MAX], point[PATH_MAX];
+    char type[CHEMIN_CGROUPE], super[CHEMIN_CGROUPE], montage[CHEMIN_CGROUPE],
+        point[CHEMIN_CGROUPE];
     if (tiret == nullptr || !champ_numero(tiret + 3, 1, type) ||
         !champ_numero(tiret + 3, 3, super) || !champ_numero(ligne, 4, montage) ||
         !champ_numero(ligne, 5, point)) {
@@ -220,7 +225,7 @@ static long cpu_des_quotas(const char *racine) {
     const size_t longueur_montage = std::strcmp(montage, "/") == 0 ? 0 : std::strlen(montage);
     const bool dessous = std::strncmp(cgroupe, montage, longueur_montage) == 0 &&
                          (cgroupe[longueur_montage] == '/' || cgroupe[longueur_montage] == '\0');
-    char dossier[PATH_MAX];
+    char dossier[CHEMIN_CGROUPE];
     const int taille = std::snprintf(dossier, sizeof dossier, "%s%s%s", racine, point,
                                      dessous ? cgroupe + longueur_montage : "");
     if (taille < 0 || static_cast<size_t>(taille) >= sizeof dossier) {
