@@ -26,10 +26,11 @@
 // before they are read (the last step adds it itself, for its trace and the record).
 //
 // The values a step keeps are rows of doubles in memory, not arrays of vectors: SVE's
-// vectors have no size known to the compiler. The record's rows are read and written by
-// scalar moves (once an epoch), and the last step's trace goes from those rows to the
-// record by copies of the lanes in use: a whole vector stored into the record would write
-// past a field's last element, into the next field or past the record's end.
+// vectors have no size known to the compiler. The weights go between the record and the
+// rows by copies (once an epoch); the last step's trace goes into the record by whole
+// vectors and, for a row's last lanes, by masked stores, or on NEON through a row and a
+// copy of the lanes in use: a whole vector there would write past a field's last
+// element, into the next field or past the record's end.
 #include "exp/exp_voies-inl.h"
 #include "noyaux/noyau_cible.h"
 #include "reseau/reseau.h"
@@ -67,13 +68,11 @@ struct Poids {
   HWY_ALIGN Ligne delta2;
 };
 
-// The values of one record's step over the units of its layers, unit u in element u - 1.
+// The values of one record's step over the units of its layers that the step reads
+// again, unit u in element u - 1.
 struct Valeurs {
-  HWY_ALIGN Ligne somme1, sortie1, somme2, sortie2;
-  HWY_ALIGN Ligne retour3, delta_Z, derivee2, somme_retour2, delta2;
-  HWY_ALIGN Ligne facteur1, derivee1, somme_retour1, delta1, delta_M;
-  HWY_ALIGN Ligne delta_W[NB_C1];
-  HWY_ALIGN Ligne retour2[NB_C2];
+  HWY_ALIGN Ligne somme1, sortie1, somme2, sortie2, delta2, facteur1, somme_retour1;
+  HWY_ALIGN Ligne delta_Z; // the last step's, for its trace
 };
 
 // 1 / (exp(-s) + 1) in the first nb lanes of rows s[0..K-1], 0.0 in the spare lanes,
@@ -113,9 +112,30 @@ template <class D> HWY_INLINE hn::Vec<D> derivee(D d, hn::Vec<D> y) {
   return hn::Mul(hn::Sub(hn::Set(d, 1.0), y), y);
 }
 
-// Units 1 to nb of a row of values into elements 1 to nb of a record row.
-HWY_INLINE void copier(double *ligne, const Ligne &valeurs, int nb) {
-  memcpy(ligne + 1, valeurs, sizeof(double) * static_cast<size_t>(nb));
+// The first nb lanes of x (nb >= 1) into ligne[0..nb - 1], nothing past them written:
+// a whole vector, or a masked store where the target's is one instruction; NEON's is a
+// load and a store of the whole vector, which would write past a field's last element
+// (past the record's end for its last field): there through a row and a copy of the
+// lanes in use.
+template <class D> HWY_INLINE void ranger(D d, double *ligne, hn::Vec<D> x, int nb) {
+  if (nb >= static_cast<int>(hn::Lanes(d))) {
+    hn::StoreU(x, d, ligne);
+    return;
+  }
+#if HWY_ARCH_ARM_A64 && !HWY_HAVE_SCALABLE
+  HWY_ALIGN double lanes[hn::MaxLanes(d)];
+  hn::Store(x, d, lanes);
+  memcpy(ligne, lanes, sizeof(double) * static_cast<size_t>(nb));
+#else
+  hn::BlendedStore(x, hn::FirstN(d, static_cast<size_t>(nb)), d, ligne);
+#endif
+}
+
+// Rows of values of units 1 to nb into elements 1 to nb of a record row.
+template <class D> HWY_INLINE void ranger_ligne(D d, double *ligne, const Ligne &valeurs, int nb) {
+  const int N = static_cast<int>(hn::Lanes(d));
+  for (int v = 0; v < nb; v += N)
+    ranger(d, ligne + 1 + v, hn::Load(d, valeurs + v), nb - v);
 }
 
 // One online step on input x, target y of K records side by side, record a on the
@@ -197,12 +217,15 @@ HWY_INLINE void pas(D d, Poids p[], Valeurs c[], const double eta[], double x, d
       hn::Store(hn::Add(z, delta_Z), d, p[a].Z + v);
       const auto derivee2 = derivee(d, o);
       const auto somme_retour2 = hn::Add(zero, retour3);
-      hn::Store(hn::Mul(derivee2, somme_retour2), d, t.delta2 + v);
+      const auto delta2 = hn::Mul(derivee2, somme_retour2);
+      hn::Store(delta2, d, t.delta2 + v);
       if (DERNIER) {
-        hn::Store(retour3, d, t.retour3 + v);
+        Reseau *e = r[a];
+        ranger(d, e->retour3[1] + 1 + v, retour3, NB_C2 - v);
         hn::Store(delta_Z, d, t.delta_Z + v);
-        hn::Store(derivee2, d, t.derivee2 + v);
-        hn::Store(somme_retour2, d, t.somme_retour2 + v);
+        ranger(d, e->derivee2 + 1 + v, derivee2, NB_C2 - v);
+        ranger(d, e->somme_retour2 + 1 + v, somme_retour2, NB_C2 - v);
+        ranger(d, e->delta2 + 1 + v, delta2, NB_C2 - v);
       }
     }
   }
@@ -225,7 +248,7 @@ HWY_INLINE void pas(D d, Poids p[], Valeurs c[], const double eta[], double x, d
         const auto retour2 = hn::Mul(w, d2);
         s = hn::Add(s, retour2);
         if (DERNIER)
-          hn::Store(retour2, d, t.retour2[j] + v);
+          ranger(d, r[a]->retour2[j + 1] + 1 + v, retour2, NB_C1 - v);
         else
           hn::Store(hn::Add(w, hn::Mul(facteur1, d2)), d, q.WT[j] + v);
       }
@@ -244,9 +267,11 @@ HWY_INLINE void pas(D d, Poids p[], Valeurs c[], const double eta[], double x, d
       const auto delta_M = hn::Mul(facteur_entree, delta1);
       hn::Store(hn::Add(hn::Load(d, q.M + v), delta_M), d, q.M + v);
       if (DERNIER) {
-        hn::Store(derivee1, d, t.derivee1 + v);
-        hn::Store(delta1, d, t.delta1 + v);
-        hn::Store(delta_M, d, t.delta_M + v);
+        Reseau *e = r[a];
+        ranger(d, e->derivee1 + 1 + v, derivee1, NB_C1 - v);
+        ranger(d, e->somme_retour1 + 1 + v, hn::Load(d, t.somme_retour1 + v), NB_C1 - v);
+        ranger(d, e->delta1 + 1 + v, delta1, NB_C1 - v);
+        ranger(d, e->delta_M[1] + 1 + v, delta_M, NB_C1 - v);
       }
     }
 
@@ -259,7 +284,7 @@ HWY_INLINE void pas(D d, Poids p[], Valeurs c[], const double eta[], double x, d
         for (int v = 0; v < NB_C2; v += N) {
           const auto delta_W = hn::Mul(f, hn::Load(d, t.delta2 + v));
           hn::Store(hn::Add(hn::Load(d, q.W[i] + v), delta_W), d, q.W[i] + v);
-          hn::Store(delta_W, d, t.delta_W[i] + v);
+          ranger(d, r[a]->delta_W[i + 1] + 1 + v, delta_W, NB_C2 - v);
         }
       }
     } else {
@@ -274,25 +299,12 @@ HWY_INLINE void pas(D d, Poids p[], Valeurs c[], const double eta[], double x, d
     for (int a = 0; a < K; a++) {
       Reseau *t = r[a];
       const Valeurs &v = c[a];
-      copier(t->somme1, v.somme1, NB_C1);
-      copier(t->sortie1, v.sortie1, NB_C1);
-      copier(t->somme2, v.somme2, NB_C2);
-      copier(t->sortie2, v.sortie2, NB_C2);
-      copier(t->retour3[1], v.retour3, NB_C2);
-      copier(t->derivee2, v.derivee2, NB_C2);
-      copier(t->somme_retour2, v.somme_retour2, NB_C2);
-      copier(t->delta2, v.delta2, NB_C2);
-      for (int j = 1; j <= NB_C2; j++) {
+      ranger_ligne(d, t->somme1, v.somme1, NB_C1);
+      ranger_ligne(d, t->sortie1, v.sortie1, NB_C1);
+      ranger_ligne(d, t->somme2, v.somme2, NB_C2);
+      ranger_ligne(d, t->sortie2, v.sortie2, NB_C2);
+      for (int j = 1; j <= NB_C2; j++)
         t->delta_Z[j][1] = v.delta_Z[j - 1];
-        for (int i = 1; i <= NB_C1; i++)
-          t->retour2[j][i] = v.retour2[j - 1][i - 1];
-      }
-      for (int i = 1; i <= NB_C1; i++)
-        copier(t->delta_W[i], v.delta_W[i - 1], NB_C2);
-      copier(t->derivee1, v.derivee1, NB_C1);
-      copier(t->somme_retour1, v.somme_retour1, NB_C1);
-      copier(t->delta1, v.delta1, NB_C1);
-      copier(t->delta_M[1], v.delta_M, NB_C1);
       t->entree[1] = x;
       t->cible[1] = y;
       t->somme3[1] = somme3[a];
@@ -304,28 +316,35 @@ HWY_INLINE void pas(D d, Poids p[], Valeurs c[], const double eta[], double x, d
     }
 }
 
+// Elements nb to P - 1 of a row 0.0.
+HWY_INLINE void finir(Ligne &ligne, int nb) {
+  memset(ligne + nb, 0, sizeof(double) * static_cast<size_t>(P - nb));
+}
+
 // The weights of r into rows, the spare elements 0.0; WT the transpose of W by scalar
-// moves.
+// moves. The rows of the change left to the next step are written before they are read.
 void charger_poids(Poids &p, const Reseau *r) {
-  memset(&p, 0, sizeof p);
+  memcpy(p.M, r->M[1] + 1, sizeof(double) * NB_C1);
+  finir(p.M, NB_C1);
   for (int i = 1; i <= NB_C1; i++) {
-    p.M[i - 1] = r->M[1][i];
-    for (int j = 1; j <= NB_C2; j++) {
-      p.W[i - 1][j - 1] = r->W[i][j];
+    memcpy(p.W[i - 1], r->W[i] + 1, sizeof(double) * NB_C2);
+    finir(p.W[i - 1], NB_C2);
+  }
+  for (int j = 1; j <= NB_C2; j++) {
+    for (int i = 1; i <= NB_C1; i++)
       p.WT[j - 1][i - 1] = r->W[i][j];
-    }
+    finir(p.WT[j - 1], NB_C1);
   }
   for (int j = 1; j <= NB_C2; j++)
     p.Z[j - 1] = r->Z[j][1];
+  finir(p.Z, NB_C2);
 }
 
 // The reverse, for M, W and Z.
 void ranger_poids(Reseau *r, const Poids &p) {
-  for (int i = 1; i <= NB_C1; i++) {
-    r->M[1][i] = p.M[i - 1];
-    for (int j = 1; j <= NB_C2; j++)
-      r->W[i][j] = p.W[i - 1][j - 1];
-  }
+  memcpy(r->M[1] + 1, p.M, sizeof(double) * NB_C1);
+  for (int i = 1; i <= NB_C1; i++)
+    memcpy(r->W[i] + 1, p.W[i - 1], sizeof(double) * NB_C2);
   for (int j = 1; j <= NB_C2; j++)
     r->Z[j][1] = p.Z[j - 1];
 }

@@ -24,6 +24,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__aarch64__) && defined(__linux__)
+#include <sys/auxv.h>
+#endif
+
 namespace {
 
 struct Version {
@@ -309,9 +313,10 @@ TEST_P(Cotes, ChaqueReseauCommeSeul) {
 INSTANTIATE_TEST_SUITE_P(Versions, Cotes, ::testing::ValuesIn(cotes()),
                          [](const ::testing::TestParamInfo<Cote> &v) { return v.param.nom; });
 
-// Whether the CPU, as the compiler's own reading of it tells (CPUID, blind to glibc's
-// tunables), has the instructions of the table's target nom, and the tunables this run
-// was given do not mask them. Targets of other architectures: true.
+// Whether the CPU has the instructions of the table's target nom: on x86-64, as the
+// compiler's own reading of it tells (CPUID, blind to glibc's tunables), and the tunables
+// this run was given do not mask them; on aarch64 Linux, as the kernel reports them.
+// Targets of other systems: true.
 bool cible_attendue(const std::string &nom) {
 #if defined(__x86_64__) && defined(__GLIBC__)
   const char *reglages = std::getenv("GLIBC_TUNABLES");
@@ -326,6 +331,17 @@ bool cible_attendue(const std::string &nom) {
            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") &&
            masques.find("-AVX512F") == std::string::npos;
   ADD_FAILURE() << "no CPU features known for the x86-64 target " << nom;
+  return false;
+#elif defined(__aarch64__) && defined(__linux__)
+  // What the kernel tells of the CPU (qemu's from QEMU_CPU); NEON is on every one.
+  const bool sve = (getauxval(AT_HWCAP) & HWCAP_SVE) != 0;
+  if (nom == "sve2")
+    return sve && (getauxval(AT_HWCAP2) & HWCAP2_SVE2) != 0;
+  if (nom == "sve")
+    return sve;
+  if (nom == "neon")
+    return true;
+  ADD_FAILURE() << "no CPU features known for the aarch64 target " << nom;
   return false;
 #else
   (void)nom;
