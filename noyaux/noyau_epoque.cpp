@@ -57,8 +57,38 @@ static_assert(NB_C1 <= 16 && NB_C2 <= 16, "a layer fits a row");
 
 using Ligne = double[P];
 
-struct Poids {
-  HWY_ALIGN Ligne M;         // M[i - 1]: input to hidden-1 unit i
+// The values of a layer that a step reads only as whole vectors, lanes v to v + N - 1 at
+// v = 0, N, 2N, ...: an array of vectors where their size is known to the compiler, which
+// can then keep them in registers (a value stored and loaded again waits on the store);
+// on SVE a row.
+#if HWY_HAVE_SCALABLE
+template <class D> struct Couche {
+  HWY_ALIGN Ligne ligne;
+  HWY_INLINE hn::Vec<D> lire(D d, int v) const {
+    return hn::Load(d, ligne + v);
+  }
+  HWY_INLINE void ecrire(D d, int v, hn::Vec<D> x) {
+    hn::Store(x, d, ligne + v);
+  }
+};
+#else
+template <class D> struct Couche {
+  static constexpr int N = static_cast<int>(hn::MaxLanes(D()));
+  hn::Vec<D> x[(16 + N - 1) / N];
+  // Written out, so that it is compiled for the target: GCC builds an implicit one
+  // without the target's options, and then may not inline the vectors' own (NEON).
+  HWY_INLINE Couche() {}
+  HWY_INLINE hn::Vec<D> lire(D, int v) const {
+    return x[v / N];
+  }
+  HWY_INLINE void ecrire(D, int v, hn::Vec<D> y) {
+    x[v / N] = y;
+  }
+};
+#endif
+
+template <class D> struct Poids {
+  Couche<D> M;               // lanes i - 1: input to hidden-1 unit i
   HWY_ALIGN Ligne W[NB_C1];  // W[i - 1][j - 1]: from hidden-1 unit i to hidden-2 unit j
   HWY_ALIGN Ligne WT[NB_C2]; // WT[j - 1][i - 1] = W[i - 1][j - 1]
   HWY_ALIGN Ligne Z;         // Z[j - 1]: hidden-2 unit j to the output
@@ -69,9 +99,10 @@ struct Poids {
 };
 
 // The values of one record's step over the units of its layers that the step reads
-// again, unit u in element u - 1.
-struct Valeurs {
-  HWY_ALIGN Ligne somme1, sortie1, somme2, sortie2, delta2, facteur1, somme_retour1;
+// again, unit u in lane or element u - 1: rows for those read lane by lane.
+template <class D> struct Valeurs {
+  Couche<D> somme1, sortie1, somme2, sortie2, somme_retour1;
+  HWY_ALIGN Ligne sortie1_ligne, delta2, facteur1;
   HWY_ALIGN Ligne delta_Z; // the last step's, for its trace
 };
 
@@ -81,22 +112,22 @@ struct Valeurs {
 // whole, which gives the same bits in the lanes on the fast path. Each lane's exp and
 // division are its own: which vector or record a unit sits in changes none of its bits.
 template <int K, class D>
-HWY_INLINE void sigmoides(D d, Ligne *const s[], Ligne *const o[], int nb) {
+HWY_INLINE void sigmoides(D d, Couche<D> *const s[], Couche<D> *const o[], int nb) {
   const int N = static_cast<int>(hn::Lanes(d));
   const auto un = hn::Set(d, 1.0);
   auto lentes = hn::MaskFromVec(hn::Zero(d));
   for (int a = 0; a < K; a++)
     for (int v = 0; v < nb; v += N) {
       const auto utiles = hn::FirstN(d, static_cast<size_t>(nb - v));
-      const auto e = exp_rapide<true>(d, hn::Load(d, *s[a] + v), utiles, &lentes);
-      hn::Store(hn::IfThenElseZero(utiles, hn::Div(un, hn::Add(e, un))), d, *o[a] + v);
+      const auto e = exp_rapide<true>(d, s[a]->lire(d, v), utiles, &lentes);
+      o[a]->ecrire(d, v, hn::IfThenElseZero(utiles, hn::Div(un, hn::Add(e, un))));
     }
   if (HWY_UNLIKELY(!hn::AllFalse(d, lentes)))
     for (int a = 0; a < K; a++)
       for (int v = 0; v < nb; v += N) {
         const auto utiles = hn::FirstN(d, static_cast<size_t>(nb - v));
-        const auto e = exp_signe<true>(d, hn::Load(d, *s[a] + v), utiles);
-        hn::Store(hn::IfThenElseZero(utiles, hn::Div(un, hn::Add(e, un))), d, *o[a] + v);
+        const auto e = exp_signe<true>(d, s[a]->lire(d, v), utiles);
+        o[a]->ecrire(d, v, hn::IfThenElseZero(utiles, hn::Div(un, hn::Add(e, un))));
       }
 }
 
@@ -131,11 +162,12 @@ template <class D> HWY_INLINE void ranger(D d, double *ligne, hn::Vec<D> x, int 
 #endif
 }
 
-// Rows of values of units 1 to nb into elements 1 to nb of a record row.
-template <class D> HWY_INLINE void ranger_ligne(D d, double *ligne, const Ligne &valeurs, int nb) {
+// Values of units 1 to nb into elements 1 to nb of a record row.
+template <class D>
+HWY_INLINE void ranger_couche(D d, double *ligne, const Couche<D> &valeurs, int nb) {
   const int N = static_cast<int>(hn::Lanes(d));
   for (int v = 0; v < nb; v += N)
-    ranger(d, ligne + 1 + v, hn::Load(d, valeurs + v), nb - v);
+    ranger(d, ligne + 1 + v, valeurs.lire(d, v), nb - v);
 }
 
 // One online step on input x, target y of K records side by side, record a on the
@@ -145,29 +177,32 @@ template <class D> HWY_INLINE void ranger_ligne(D d, double *ligne, const Ligne 
 // of r[a] when DERNIER; erreur_totale of record a in erreurs[a].
 // With ATTENTE, the previous step's change of the rows W is still to be added.
 template <int K, bool DERNIER, bool ATTENTE, class D>
-HWY_INLINE void pas(D d, Poids p[], Valeurs c[], const double eta[], double x, double y,
+HWY_INLINE void pas(D d, Poids<D> p[], Valeurs<D> c[], const double eta[], double x, double y,
                     Reseau *const r[], double erreurs[]) {
   const int N = static_cast<int>(hn::Lanes(d));
   const auto zero = hn::Zero(d);
 
   // Hidden layer 1: somme1 = (M * x) + 0.0, then its sigmoid.
   const auto v_x = hn::Set(d, x);
-  Ligne *s1[K], *o1[K];
+  Couche<D> *s1[K], *o1[K];
   for (int a = 0; a < K; a++) {
     for (int v = 0; v < NB_C1; v += N)
-      hn::Store(hn::Add(hn::Mul(hn::Load(d, p[a].M + v), v_x), zero), d, c[a].somme1 + v);
+      c[a].somme1.ecrire(d, v, hn::Add(hn::Mul(p[a].M.lire(d, v), v_x), zero));
     s1[a] = &c[a].somme1;
     o1[a] = &c[a].sortie1;
   }
   sigmoides<K>(d, s1, o1, NB_C1);
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < NB_C1; v += N)
+      hn::Store(c[a].sortie1.lire(d, v), d, c[a].sortie1_ligne + v);
 
   // somme2[j] for the vectors of j, i from 1 up: independent chains of ten additions,
   // each (W[i][j] * sortie1[i]) + s, sortie1[i] broadcast from its row. The previous
   // step's change of row W[i], the same W + (eta * sortie1) * delta2 as the reference,
   // goes in just before the row is read.
-  Ligne *s2[K], *o2[K];
+  Couche<D> *s2[K], *o2[K];
   for (int a = 0; a < K; a++) {
-    Poids &q = p[a];
+    Poids<D> &q = p[a];
     for (int v = 0; v < NB_C2; v += N) {
       auto s = zero;
       for (int i = 0; i < NB_C1; i++) {
@@ -176,9 +211,9 @@ HWY_INLINE void pas(D d, Poids p[], Valeurs c[], const double eta[], double x, d
           w = hn::Add(w, hn::Mul(hn::Set(d, q.facteur1[i]), hn::Load(d, q.delta2 + v)));
           hn::Store(w, d, q.W[i] + v);
         }
-        s = hn::Add(hn::Mul(w, hn::Set(d, c[a].sortie1[i])), s);
+        s = hn::Add(hn::Mul(w, hn::Set(d, c[a].sortie1_ligne[i])), s);
       }
-      hn::Store(s, d, c[a].somme2 + v);
+      c[a].somme2.ecrire(d, v, s);
     }
     s2[a] = &c[a].somme2;
     o2[a] = &c[a].sortie2;
@@ -191,7 +226,7 @@ HWY_INLINE void pas(D d, Poids p[], Valeurs c[], const double eta[], double x, d
   for (int a = 0; a < K; a++) {
     HWY_ALIGN Ligne termes;
     for (int v = 0; v < NB_C2; v += N)
-      hn::Store(hn::Mul(hn::Load(d, p[a].Z + v), hn::Load(d, c[a].sortie2 + v)), d, termes + v);
+      hn::Store(hn::Mul(hn::Load(d, p[a].Z + v), c[a].sortie2.lire(d, v)), d, termes + v);
     somme3[a] = 0.0;
     for (int j = 0; j < NB_C2; j++)
       somme3[a] = termes[j] + somme3[a];
@@ -208,10 +243,10 @@ HWY_INLINE void pas(D d, Poids p[], Valeurs c[], const double eta[], double x, d
   for (int a = 0; a < K; a++) {
     const auto v_eta = hn::Set(d, eta[a]);
     const auto v_delta3 = hn::Set(d, delta3[a]);
-    Valeurs &t = c[a];
+    Valeurs<D> &t = c[a];
     for (int v = 0; v < NB_C2; v += N) {
       const auto z = hn::Load(d, p[a].Z + v);
-      const auto o = hn::Load(d, t.sortie2 + v);
+      const auto o = t.sortie2.lire(d, v);
       const auto retour3 = hn::Mul(z, v_delta3);
       const auto delta_Z = hn::Mul(hn::Mul(v_eta, o), v_delta3);
       hn::Store(hn::Add(z, delta_Z), d, p[a].Z + v);
@@ -234,11 +269,11 @@ HWY_INLINE void pas(D d, Poids p[], Valeurs c[], const double eta[], double x, d
   // change, which goes in as soon as the row has been read (the last step's is not:
   // WT is not read again).
   for (int a = 0; a < K; a++) {
-    Poids &q = p[a];
-    Valeurs &t = c[a];
+    Poids<D> &q = p[a];
+    Valeurs<D> &t = c[a];
     const auto v_eta = hn::Set(d, eta[a]);
     for (int v = 0; v < NB_C1; v += N)
-      hn::Store(hn::Mul(v_eta, hn::Load(d, t.sortie1 + v)), d, t.facteur1 + v);
+      hn::Store(hn::Mul(v_eta, t.sortie1.lire(d, v)), d, t.facteur1 + v);
     for (int v = 0; v < NB_C1; v += N) {
       const auto facteur1 = hn::Load(d, t.facteur1 + v);
       auto s = zero;
@@ -252,24 +287,24 @@ HWY_INLINE void pas(D d, Poids p[], Valeurs c[], const double eta[], double x, d
         else
           hn::Store(hn::Add(w, hn::Mul(facteur1, d2)), d, q.WT[j] + v);
       }
-      hn::Store(s, d, t.somme_retour1 + v);
+      t.somme_retour1.ecrire(d, v, s);
     }
   }
 
   // Hidden layer 1 and the input weights: the next step's forward pass waits on M.
   for (int a = 0; a < K; a++) {
-    Poids &q = p[a];
-    Valeurs &t = c[a];
+    Poids<D> &q = p[a];
+    Valeurs<D> &t = c[a];
     const auto facteur_entree = hn::Set(d, eta[a] * x);
     for (int v = 0; v < NB_C1; v += N) {
-      const auto derivee1 = derivee(d, hn::Load(d, t.sortie1 + v));
-      const auto delta1 = hn::Mul(derivee1, hn::Load(d, t.somme_retour1 + v));
+      const auto derivee1 = derivee(d, t.sortie1.lire(d, v));
+      const auto delta1 = hn::Mul(derivee1, t.somme_retour1.lire(d, v));
       const auto delta_M = hn::Mul(facteur_entree, delta1);
-      hn::Store(hn::Add(hn::Load(d, q.M + v), delta_M), d, q.M + v);
+      q.M.ecrire(d, v, hn::Add(q.M.lire(d, v), delta_M));
       if (DERNIER) {
         Reseau *e = r[a];
         ranger(d, e->derivee1 + 1 + v, derivee1, NB_C1 - v);
-        ranger(d, e->somme_retour1 + 1 + v, hn::Load(d, t.somme_retour1 + v), NB_C1 - v);
+        ranger(d, e->somme_retour1 + 1 + v, t.somme_retour1.lire(d, v), NB_C1 - v);
         ranger(d, e->delta1 + 1 + v, delta1, NB_C1 - v);
         ranger(d, e->delta_M[1] + 1 + v, delta_M, NB_C1 - v);
       }
@@ -298,11 +333,11 @@ HWY_INLINE void pas(D d, Poids p[], Valeurs c[], const double eta[], double x, d
   if (DERNIER)
     for (int a = 0; a < K; a++) {
       Reseau *t = r[a];
-      const Valeurs &v = c[a];
-      ranger_ligne(d, t->somme1, v.somme1, NB_C1);
-      ranger_ligne(d, t->sortie1, v.sortie1, NB_C1);
-      ranger_ligne(d, t->somme2, v.somme2, NB_C2);
-      ranger_ligne(d, t->sortie2, v.sortie2, NB_C2);
+      const Valeurs<D> &v = c[a];
+      ranger_couche(d, t->somme1, v.somme1, NB_C1);
+      ranger_couche(d, t->sortie1, v.sortie1, NB_C1);
+      ranger_couche(d, t->somme2, v.somme2, NB_C2);
+      ranger_couche(d, t->sortie2, v.sortie2, NB_C2);
       for (int j = 1; j <= NB_C2; j++)
         t->delta_Z[j][1] = v.delta_Z[j - 1];
       t->entree[1] = x;
@@ -323,9 +358,12 @@ HWY_INLINE void finir(Ligne &ligne, int nb) {
 
 // The weights of r into rows, the spare elements 0.0; WT the transpose of W by scalar
 // moves. The rows of the change left to the next step are written before they are read.
-void charger_poids(Poids &p, const Reseau *r) {
-  memcpy(p.M, r->M[1] + 1, sizeof(double) * NB_C1);
-  finir(p.M, NB_C1);
+template <class D> void charger_poids(D d, Poids<D> &p, const Reseau *r) {
+  HWY_ALIGN Ligne m;
+  memcpy(m, r->M[1] + 1, sizeof(double) * NB_C1);
+  finir(m, NB_C1);
+  for (int v = 0; v < NB_C1; v += static_cast<int>(hn::Lanes(d)))
+    p.M.ecrire(d, v, hn::Load(d, m + v));
   for (int i = 1; i <= NB_C1; i++) {
     memcpy(p.W[i - 1], r->W[i] + 1, sizeof(double) * NB_C2);
     finir(p.W[i - 1], NB_C2);
@@ -341,8 +379,8 @@ void charger_poids(Poids &p, const Reseau *r) {
 }
 
 // The reverse, for M, W and Z.
-void ranger_poids(Reseau *r, const Poids &p) {
-  memcpy(r->M[1] + 1, p.M, sizeof(double) * NB_C1);
+template <class D> void ranger_poids(D d, Reseau *r, const Poids<D> &p) {
+  ranger_couche(d, r->M[1], p.M, NB_C1);
   for (int i = 1; i <= NB_C1; i++)
     memcpy(r->W[i] + 1, p.W[i - 1], sizeof(double) * NB_C2);
   for (int j = 1; j <= NB_C2; j++)
@@ -357,13 +395,14 @@ template <int K, size_t LARGEUR>
 void epoques_ensemble(Reseau *const r[], const double x[], const double y[], int nb_exemples,
                       double sommes[]) {
   const hn::CappedTag<double, LARGEUR> d;
-  Poids p[K];
-  Valeurs c[K];
+  using D = hn::CappedTag<double, LARGEUR>;
+  Poids<D> p[K];
+  Valeurs<D> c[K];
   // The sums in locals: sommes may alias nothing the steps store, but the compiler
   // cannot know it.
   double eta[K], erreurs[K], somme[K];
   for (int a = 0; a < K; a++) {
-    charger_poids(p[a], r[a]);
+    charger_poids(d, p[a], r[a]);
     eta[a] = r[a]->eta;
     somme[a] = 0.0;
   }
@@ -382,7 +421,7 @@ void epoques_ensemble(Reseau *const r[], const double x[], const double y[], int
   }
   for (int a = 0; a < K; a++) {
     sommes[a] = somme[a] + fabs(erreurs[a]);
-    ranger_poids(r[a], p[a]);
+    ranger_poids(d, r[a], p[a]);
   }
 }
 
