@@ -88,6 +88,7 @@ template <class D> struct Couche {
 #endif
 
 template <class D> struct Poids {
+  HWY_INLINE Poids() {}      // compiled for the target, as Couche's
   Couche<D> M;               // lanes i - 1: input to hidden-1 unit i
   HWY_ALIGN Ligne W[NB_C1];  // W[i - 1][j - 1]: from hidden-1 unit i to hidden-2 unit j
   HWY_ALIGN Ligne WT[NB_C2]; // WT[j - 1][i - 1] = W[i - 1][j - 1]
@@ -101,6 +102,7 @@ template <class D> struct Poids {
 // The values of one record's step over the units of its layers that the step reads
 // again, unit u in lane or element u - 1: rows for those read lane by lane.
 template <class D> struct Valeurs {
+  HWY_INLINE Valeurs() {} // compiled for the target, as Couche's
   Couche<D> somme1, sortie1, somme2, sortie2, somme_retour1;
   HWY_ALIGN Ligne sortie1_ligne, delta2, facteur1;
   HWY_ALIGN Ligne delta_Z; // the last step's, for its trace
