@@ -25,12 +25,16 @@
 // sums have read them, those of hidden-1 units in the next step's forward pass, just
 // before they are read (the last step adds it itself, for its trace and the record).
 //
-// The values a step keeps are rows of doubles in memory, not arrays of vectors: SVE's
-// vectors have no size known to the compiler. The weights go between the record and the
-// rows by copies (once an epoch); the last step's trace goes into the record by whole
-// vectors and, for a row's last lanes, by masked stores, or on NEON through a row and a
-// copy of the lanes in use: a whole vector there would write past a field's last
-// element, into the next field or past the record's end.
+// The values a step reads only as whole vectors (the input weights, the sums and
+// activations, what is sent back to layer 1) are arrays of vectors where their size is
+// known to the compiler, rows on SVE; those it broadcasts lane by lane, and the other
+// weights, are rows. No trick of one width (units 9 and 10 of several records in one
+// vector, the packing of records, a vector transpose): the x86 targets, whose widths
+// such tricks fit, keep their intrinsics (noyaux/noyau_cible.cpp). The weights go
+// between the record and the rows by copies (once an epoch); the last step's trace goes
+// into the record by whole vectors and, for a row's last lanes, by masked stores, or on
+// NEON through a row and a copy of the lanes in use: a whole vector there would write
+// past a field's last element, into the next field or past the record's end.
 #include "exp/exp_voies-inl.h"
 #include "noyaux/noyau_cible.h"
 #include "reseau/reseau.h"
