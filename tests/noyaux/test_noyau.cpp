@@ -7,6 +7,7 @@
 #include "epoques.h"
 #include "fixtures.h"
 #include "noyaux/noyau.h"
+#include "noyaux/noyau_essais.h"
 #include "noyaux/noyau_versions.h"
 #include "reseau/epoque_reference.h"
 
@@ -364,6 +365,19 @@ TEST(NomNoyau, SelonLeProcesseurEtLesReglagesDeGlibc) {
     }
   }
   EXPECT_EQ(nom_noyau(), attendu);
+}
+
+// What the plan is told the one-attempt epoch best takes side by side, by the width of the
+// target chosen (that of its attempt lanes, 8 at most): three records from eight lanes
+// (AVX-512, SVE of 512 bits or more), two from four (AVX2, SVE of 256), one from two
+// (NEON) and with the portable epoch.
+TEST(NomNoyau, CoteACoteSelonLaLargeur) {
+  const int largeur = largeur_essais();
+  const int attendu = std::string(nom_noyau()) == "portable" ? 1
+                      : largeur >= 8                         ? 3
+                      : largeur >= 4                         ? 2
+                                                             : 1;
+  EXPECT_EQ(epoques_cote_a_cote(), attendu) << nom_noyau() << ", " << largeur << " lanes";
 }
 
 // What training runs: the kernel's epoch with the rate rule and the mean, the same
