@@ -55,13 +55,18 @@ static Reseau reseau_entraine(int essai = 1) {
   return r;
 }
 
-// Registers, for the portable epoch and each target's one that this build holds,
+// Registers, for the portable epoch and each target's one that this build holds (and its
+// Highway source's where that is not the one it runs, and in vectors of two lanes),
 // fn(name, epoch, whether it may run here) at the first use of the test runner.
 template <typename F> static int pour_chaque_version(F fn) {
   fn("portable", epoque_noyau_portable, -1);
-  for (int n = 0; n < nb_versions_noyaux(); n++)
-    if (version_noyaux(n).epoque != nullptr)
-      fn(version_noyaux(n).nom, version_noyaux(n).epoque, n);
+  for (int n = 0; n < nb_versions_noyaux(); n++) {
+    const VersionNoyaux &v = version_noyaux(n);
+    fn(v.nom, v.epoque, n);
+    if (v.epoque_hwy != v.epoque)
+      fn(v.nom + std::string("_hwy"), v.epoque_hwy, n);
+    fn(v.nom + std::string("_hwy_2"), v.epoque_hwy_2, n);
+  }
   return 0;
 }
 
@@ -390,18 +395,23 @@ static void epoques_cote(benchmark::State &etat, Epoques epoques, int n, int k) 
     benchmark::DoNotOptimize(sommes);
   }
 }
-// The chosen version's on 1 to 3 records, then each target's that this build holds.
+// The chosen version's on 1 to 3 records, then each target's that this build holds, and
+// its Highway source's where that is not the one it runs.
 static int enregistrer_cotes() {
   for (int k = 1; k <= 3; k++)
     benchmark::RegisterBenchmark(("epoques_cote/choisie_" + std::to_string(k)).c_str(),
                                  epoques_cote, epoques_noyau, -1, k);
-  for (int n = 0; n < nb_versions_noyaux(); n++)
-    if (version_noyaux(n).epoques != nullptr)
-      for (int k = 1; k <= 3; k++)
-        benchmark::RegisterBenchmark(
-            (std::string("epoques_cote/") + version_noyaux(n).nom + "_" + std::to_string(k))
-                .c_str(),
-            epoques_cote, version_noyaux(n).epoques, n, k);
+  for (int n = 0; n < nb_versions_noyaux(); n++) {
+    const VersionNoyaux &v = version_noyaux(n);
+    for (int k = 1; k <= 3; k++) {
+      const std::string nom = std::string("epoques_cote/") + v.nom;
+      benchmark::RegisterBenchmark((nom + "_" + std::to_string(k)).c_str(), epoques_cote, v.epoques,
+                                   n, k);
+      if (v.epoques_hwy != v.epoques)
+        benchmark::RegisterBenchmark((nom + "_hwy_" + std::to_string(k)).c_str(), epoques_cote,
+                                     v.epoques_hwy, n, k);
+    }
+  }
   return 0;
 }
 [[maybe_unused]] static const int cotes = enregistrer_cotes();

@@ -2,8 +2,8 @@
 
 #include "noyaux/noyau_versions.h"
 
-// The one-attempt epoch of the target chosen for this CPU (noyaux/noyau_versions.h), where
-// it has one; the portable epoch everywhere else.
+// The one-attempt epoch of the target chosen for this CPU (noyaux/noyau_versions.h); the
+// portable epoch where none is chosen.
 namespace {
 
 // Each record through the version's epoque_noyau, one after another.
@@ -22,7 +22,7 @@ struct Version {
 
 Version choisir() {
   const VersionNoyaux *v = version_noyaux_choisie();
-  if (v != nullptr && v->epoque != nullptr)
+  if (v != nullptr)
     return {v->epoque, v->epoques, v->cote(), v->nom};
   return {epoque_noyau_portable, epoques_une_a_une, 1, "portable"};
 }

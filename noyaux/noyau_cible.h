@@ -30,6 +30,16 @@ void epoques(Reseau *const r[], int k, const double x[], const double y[], int n
              double sommes[]);
 int cote_a_cote();
 
+// noyaux/noyau_epoque.cpp, for every target: the one-attempt epoch in vectors of
+// CappedTag<double, 16>, exactly the contract of epoque_noyau; the same in vectors of at
+// most two lanes (NEON's width, on any target); k records side by side, that of
+// epoques_noyau; and the records it best takes side by side for this width.
+double epoque_hwy(Reseau *r, const double x[], const double y[], int nb_exemples);
+double epoque_hwy_2(Reseau *r, const double x[], const double y[], int nb_exemples);
+void epoques_hwy(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
+                 double sommes[]);
+int cote_hwy();
+
 } // namespace HWY_NAMESPACE
 } // namespace cosinus
 

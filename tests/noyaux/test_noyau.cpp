@@ -7,6 +7,7 @@
 #include "epoques.h"
 #include "fixtures.h"
 #include "noyaux/noyau.h"
+#include "noyaux/noyau_essais.h"
 #include "noyaux/noyau_versions.h"
 #include "reseau/epoque_reference.h"
 
@@ -24,6 +25,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__aarch64__) && defined(__linux__)
+#include <sys/auxv.h>
+#endif
+
 namespace {
 
 struct Version {
@@ -36,13 +41,18 @@ void PrintTo(const Version &v, std::ostream *flux) {
   *flux << v.nom;
 }
 
-// The portable epoch, the one-attempt epoch of every target built that has one, and the
-// one epoque_noyau runs.
+// The portable epoch, the one-attempt epoch of every target built, its Highway source's
+// where that is not the one it runs, the Highway source's in vectors of two lanes, and
+// the one epoque_noyau runs.
 std::vector<Version> versions() {
   std::vector<Version> v = {{"portable", epoque_noyau_portable, -1}};
-  for (int n = 0; n < nb_versions_noyaux(); n++)
-    if (version_noyaux(n).epoque != nullptr)
-      v.push_back({version_noyaux(n).nom, version_noyaux(n).epoque, n});
+  for (int n = 0; n < nb_versions_noyaux(); n++) {
+    const VersionNoyaux &c = version_noyaux(n);
+    v.push_back({c.nom, c.epoque, n});
+    if (c.epoque_hwy != c.epoque)
+      v.push_back({c.nom + std::string("_hwy"), c.epoque_hwy, n});
+    v.push_back({c.nom + std::string("_hwy_2"), c.epoque_hwy_2, n});
+  }
   v.push_back({"choisie", epoque_noyau, -1});
   return v;
 }
@@ -229,14 +239,18 @@ struct Cote {
 };
 
 // Every target's side-by-side epochs on 2, 3 and 5 records (pairs, triples, and groups
-// followed by those left), and the chosen ones on 1, 2, 3 and 6.
+// followed by those left), its Highway source's where that is not the one it runs, and
+// the chosen ones on 1, 2, 3 and 6.
 std::vector<Cote> cotes() {
   std::vector<Cote> c;
-  for (int n = 0; n < nb_versions_noyaux(); n++)
-    if (version_noyaux(n).epoques != nullptr)
-      for (int k : {2, 3, 5})
-        c.push_back(
-            {version_noyaux(n).nom + ("_" + std::to_string(k)), version_noyaux(n).epoques, n, k});
+  for (int n = 0; n < nb_versions_noyaux(); n++) {
+    const VersionNoyaux &v = version_noyaux(n);
+    for (int k : {2, 3, 5}) {
+      c.push_back({v.nom + ("_" + std::to_string(k)), v.epoques, n, k});
+      if (v.epoques_hwy != v.epoques)
+        c.push_back({v.nom + ("_hwy_" + std::to_string(k)), v.epoques_hwy, n, k});
+    }
+  }
   for (int k : {1, 2, 3, 6})
     c.push_back({"choisie_" + std::to_string(k), epoques_noyau, -1, k});
   return c;
@@ -300,9 +314,10 @@ TEST_P(Cotes, ChaqueReseauCommeSeul) {
 INSTANTIATE_TEST_SUITE_P(Versions, Cotes, ::testing::ValuesIn(cotes()),
                          [](const ::testing::TestParamInfo<Cote> &v) { return v.param.nom; });
 
-// Whether the CPU, as the compiler's own reading of it tells (CPUID, blind to glibc's
-// tunables), has the instructions of the table's target nom, and the tunables this run
-// was given do not mask them. Targets of other architectures: true.
+// Whether the CPU has the instructions of the table's target nom: on x86-64, as the
+// compiler's own reading of it tells (CPUID, blind to glibc's tunables), and the tunables
+// this run was given do not mask them; on aarch64 Linux, as the kernel reports them.
+// Targets of other systems: true.
 bool cible_attendue(const std::string &nom) {
 #if defined(__x86_64__) && defined(__GLIBC__)
   const char *reglages = std::getenv("GLIBC_TUNABLES");
@@ -318,6 +333,17 @@ bool cible_attendue(const std::string &nom) {
            masques.find("-AVX512F") == std::string::npos;
   ADD_FAILURE() << "no CPU features known for the x86-64 target " << nom;
   return false;
+#elif defined(__aarch64__) && defined(__linux__)
+  // What the kernel tells of the CPU (qemu's from QEMU_CPU); NEON is on every one.
+  const bool sve = (getauxval(AT_HWCAP) & HWCAP_SVE) != 0;
+  if (nom == "sve2")
+    return sve && (getauxval(AT_HWCAP2) & HWCAP2_SVE2) != 0;
+  if (nom == "sve")
+    return sve;
+  if (nom == "neon")
+    return true;
+  ADD_FAILURE() << "no CPU features known for the aarch64 target " << nom;
+  return false;
 #else
   (void)nom;
   return true;
@@ -327,19 +353,31 @@ bool cible_attendue(const std::string &nom) {
 } // namespace
 
 // The name against the CPU and the tunables: the one-attempt epoch of the first target of
-// the table that the CPU has, "portable" where that target has none or none is there.
+// the table that the CPU has (every target has one), "portable" where none is there.
 // Also run with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F and =-AVX2,-FMA
 // (tests/CMakeLists.txt).
 TEST(NomNoyau, SelonLeProcesseurEtLesReglagesDeGlibc) {
   std::string attendu = "portable";
   for (int n = 0; n < nb_versions_noyaux(); n++) {
     if (cible_attendue(version_noyaux(n).nom)) {
-      if (version_noyaux(n).epoque != nullptr)
-        attendu = version_noyaux(n).nom;
+      attendu = version_noyaux(n).nom;
       break;
     }
   }
   EXPECT_EQ(nom_noyau(), attendu);
+}
+
+// What the plan is told the one-attempt epoch best takes side by side, by the width of the
+// target chosen (that of its attempt lanes, 8 at most): three records from eight lanes
+// (AVX-512, SVE of 512 bits or more), two from four (AVX2, SVE of 256), one from two
+// (NEON) and with the portable epoch.
+TEST(NomNoyau, CoteACoteSelonLaLargeur) {
+  const int largeur = largeur_essais();
+  const int attendu = std::string(nom_noyau()) == "portable" ? 1
+                      : largeur >= 8                         ? 3
+                      : largeur >= 4                         ? 2
+                                                             : 1;
+  EXPECT_EQ(epoques_cote_a_cote(), attendu) << nom_noyau() << ", " << largeur << " lanes";
 }
 
 // What training runs: the kernel's epoch with the rate rule and the mean, the same

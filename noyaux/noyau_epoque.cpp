@@ -1,0 +1,479 @@
+// The fused one-attempt epoch (noyaux/noyau.h's epoque_noyau) and its records side by
+// side (epoques_noyau), written once with Highway and compiled once per target of
+// CMakeLists.txt's table, with its flags: the units of a layer in the lanes of vectors
+// of d = CappedTag<double, LARGEUR>, N = Lanes(d) lanes each, hidden layer 1 in
+// ceil(10 / N) vectors and hidden layer 2 in ceil(15 / N). Each lane does what the
+// scalar step does for its unit, operation for operation: every weighted sum still adds
+// its terms one sending unit at a time from 0.0 up, only several such sums advance side
+// by side, one a lane; no sum is ever split across lanes. Multiplies and adds stay
+// apart (-ffp-contract=off, no MulAdd here); every sigmoid takes the lanes' exp
+// (exp/exp_voies-inl.h), the output's on one lane. Only the order of operands of one
+// product or one sum may differ from the reference's, which changes no bit.
+//
+// The weights of the epoch live in rows of P doubles, a row a unit of the sending layer
+// (lanes over the receiving units), padded with 0.0: a vector read at lane v * N of a
+// row stays inside it whatever N is. Spare lanes hold weights 0.0 and activations 0.0
+// (the sigmoids' outputs are masked), so that every change they feed is 0.0 and no
+// spare lane ever reaches a lane in use; the exp reads the table for the lanes in use
+// alone.
+//
+// The weights between the hidden layers are kept twice for the epoch: by rows of hidden-1
+// units (lanes over j) for the forward sums, and, built by scalar moves once an epoch, by
+// rows of hidden-2 units (lanes over i) for what layer 2 sends back. Both copies receive
+// the same change, the same product (eta * sortie1[i]) * delta2[j], so they are equal
+// whenever either is read: the rows of hidden-2 units take it as soon as the backward
+// sums have read them, those of hidden-1 units in the next step's forward pass, just
+// before they are read (the last step adds it itself, for its trace and the record).
+//
+// The values a step reads only as whole vectors (the input weights, the sums and
+// activations, what is sent back to layer 1) are arrays of vectors where their size is
+// known to the compiler, rows on SVE; those it broadcasts lane by lane, and the other
+// weights, are rows. No trick of one width (units 9 and 10 of several records in one
+// vector, the packing of records, a vector transpose): the x86 targets, whose widths
+// such tricks fit, keep their intrinsics (noyaux/noyau_cible.cpp). The weights go
+// between the record and the rows by copies (once an epoch); the last step's trace goes
+// into the record by whole vectors and, for a row's last lanes, by masked stores, or on
+// NEON through a row and a copy of the lanes in use: a whole vector there would write
+// past a field's last element, into the next field or past the record's end.
+#include "exp/exp_voies-inl.h"
+#include "noyaux/noyau_cible.h"
+#include "reseau/reseau.h"
+
+#include <hwy/highway.h>
+
+#include <math.h>
+#include <stddef.h>
+#include <string.h>
+
+static_assert(HWY_NATIVE_FMA, "a target of the table fuses the exp's products");
+
+HWY_BEFORE_NAMESPACE();
+namespace cosinus {
+namespace HWY_NAMESPACE {
+namespace {
+
+static_assert(NB_ENTREES == 1 && NB_SORTIES == 1, "the kernel has one input and one output");
+
+// Doubles of a row: every unit of a layer and a whole vector's reach past its last one
+// (at most 16 lanes; SVE's lengths need not be powers of two).
+constexpr int P = HWY_HAVE_SCALABLE ? 32 : 16;
+static_assert(NB_C1 <= 16 && NB_C2 <= 16, "a layer fits a row");
+
+using Ligne = double[P];
+
+// The values of a layer that a step reads only as whole vectors, lanes v to v + N - 1 at
+// v = 0, N, 2N, ...: an array of vectors where their size is known to the compiler, which
+// can then keep them in registers (a value stored and loaded again waits on the store);
+// on SVE a row.
+#if HWY_HAVE_SCALABLE
+template <class D> struct Couche {
+  HWY_ALIGN Ligne ligne;
+  HWY_INLINE hn::Vec<D> lire(D d, int v) const {
+    return hn::Load(d, ligne + v);
+  }
+  HWY_INLINE void ecrire(D d, int v, hn::Vec<D> x) {
+    hn::Store(x, d, ligne + v);
+  }
+};
+#else
+template <class D> struct Couche {
+  static constexpr int N = static_cast<int>(hn::MaxLanes(D()));
+  hn::Vec<D> x[(16 + N - 1) / N];
+  // Written out, so that it is compiled for the target: GCC builds an implicit one
+  // without the target's options, and then may not inline the vectors' own (NEON).
+  HWY_INLINE Couche() {}
+  HWY_INLINE hn::Vec<D> lire(D, int v) const {
+    return x[v / N];
+  }
+  HWY_INLINE void ecrire(D, int v, hn::Vec<D> y) {
+    x[v / N] = y;
+  }
+};
+#endif
+
+template <class D> struct Poids {
+  HWY_INLINE Poids() {}      // compiled for the target, as Couche's
+  Couche<D> M;               // lanes i - 1: input to hidden-1 unit i
+  HWY_ALIGN Ligne W[NB_C1];  // W[i - 1][j - 1]: from hidden-1 unit i to hidden-2 unit j
+  HWY_ALIGN Ligne WT[NB_C2]; // WT[j - 1][i - 1] = W[i - 1][j - 1]
+  HWY_ALIGN Ligne Z;         // Z[j - 1]: hidden-2 unit j to the output
+  // The change of the rows W that a step leaves for the next one's forward pass:
+  // delta_W[i][j] = facteur1[i - 1] * delta2[j - 1], facteur1 = eta * sortie1.
+  HWY_ALIGN Ligne facteur1;
+  HWY_ALIGN Ligne delta2;
+};
+
+// The values of one record's step over the units of its layers that the step reads
+// again, unit u in lane or element u - 1: rows for those read lane by lane.
+template <class D> struct Valeurs {
+  HWY_INLINE Valeurs() {} // compiled for the target, as Couche's
+  Couche<D> somme1, sortie1, somme2, sortie2, somme_retour1;
+  HWY_ALIGN Ligne sortie1_ligne, delta2, facteur1;
+  HWY_ALIGN Ligne delta_Z; // the last step's, for its trace
+};
+
+// 1 / (exp(-s) + 1) in the first nb lanes of rows s[0..K-1], 0.0 in the spare lanes,
+// into rows o: the fast paths of every vector's exp first, with no branch between them,
+// then one test for all lanes off it; in that rare case each vector's exp is taken again
+// whole, which gives the same bits in the lanes on the fast path. Each lane's exp and
+// division are its own: which vector or record a unit sits in changes none of its bits.
+template <int K, class D>
+HWY_INLINE void sigmoides(D d, Couche<D> *const s[], Couche<D> *const o[], int nb) {
+  const int N = static_cast<int>(hn::Lanes(d));
+  const auto un = hn::Set(d, 1.0);
+  auto lentes = hn::MaskFromVec(hn::Zero(d));
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < nb; v += N) {
+      const auto utiles = hn::FirstN(d, static_cast<size_t>(nb - v));
+      const auto e = exp_rapide<true>(d, s[a]->lire(d, v), utiles, &lentes);
+      o[a]->ecrire(d, v, hn::IfThenElseZero(utiles, hn::Div(un, hn::Add(e, un))));
+    }
+  if (HWY_UNLIKELY(!hn::AllFalse(d, lentes)))
+    for (int a = 0; a < K; a++)
+      for (int v = 0; v < nb; v += N) {
+        const auto utiles = hn::FirstN(d, static_cast<size_t>(nb - v));
+        const auto e = exp_signe<true>(d, s[a]->lire(d, v), utiles);
+        o[a]->ecrire(d, v, hn::IfThenElseZero(utiles, hn::Div(un, hn::Add(e, un))));
+      }
+}
+
+// 1 / (exp(-s) + 1) for one double, through the one-lane form of the same exp.
+HWY_INLINE double sigmoide1(double s) {
+  const hn::CappedTag<double, 1> d;
+  const double e = hn::GetLane(exp_signe<true>(d, hn::Set(d, s), hn::FirstN(d, 1)));
+  return 1.0 / (e + 1.0);
+}
+
+// (1 - y) * y in each lane.
+template <class D> HWY_INLINE hn::Vec<D> derivee(D d, hn::Vec<D> y) {
+  return hn::Mul(hn::Sub(hn::Set(d, 1.0), y), y);
+}
+
+// The first nb lanes of x (nb >= 1) into ligne[0..nb - 1], nothing past them written:
+// a whole vector, or a masked store where the target's is one instruction; NEON's is a
+// load and a store of the whole vector, which would write past a field's last element
+// (past the record's end for its last field): there through a row and a copy of the
+// lanes in use.
+template <class D> HWY_INLINE void ranger(D d, double *ligne, hn::Vec<D> x, int nb) {
+  if (nb >= static_cast<int>(hn::Lanes(d))) {
+    hn::StoreU(x, d, ligne);
+    return;
+  }
+#if HWY_ARCH_ARM_A64 && !HWY_HAVE_SCALABLE
+  HWY_ALIGN double lanes[hn::MaxLanes(d)];
+  hn::Store(x, d, lanes);
+  memcpy(ligne, lanes, sizeof(double) * static_cast<size_t>(nb));
+#else
+  hn::BlendedStore(x, hn::FirstN(d, static_cast<size_t>(nb)), d, ligne);
+#endif
+}
+
+// Values of units 1 to nb into elements 1 to nb of a record row.
+template <class D>
+HWY_INLINE void ranger_couche(D d, double *ligne, const Couche<D> &valeurs, int nb) {
+  const int N = static_cast<int>(hn::Lanes(d));
+  for (int v = 0; v < nb; v += N)
+    ranger(d, ligne + 1 + v, valeurs.lire(d, v), nb - v);
+}
+
+// One online step on input x, target y of K records side by side, record a on the
+// weights p[a] with rate eta[a]: each block of the step is issued for record 0, then
+// record 1, ..., so that the core overlaps their chains, and each record's operations
+// keep their own order, those of the step of one record alone. Writes the trace fields
+// of r[a] when DERNIER; erreur_totale of record a in erreurs[a].
+// With ATTENTE, the previous step's change of the rows W is still to be added.
+template <int K, bool DERNIER, bool ATTENTE, class D>
+HWY_INLINE void pas(D d, Poids<D> p[], Valeurs<D> c[], const double eta[], double x, double y,
+                    Reseau *const r[], double erreurs[]) {
+  const int N = static_cast<int>(hn::Lanes(d));
+  const auto zero = hn::Zero(d);
+
+  // Hidden layer 1: somme1 = (M * x) + 0.0, then its sigmoid.
+  const auto v_x = hn::Set(d, x);
+  Couche<D> *s1[K], *o1[K];
+  for (int a = 0; a < K; a++) {
+    for (int v = 0; v < NB_C1; v += N)
+      c[a].somme1.ecrire(d, v, hn::Add(hn::Mul(p[a].M.lire(d, v), v_x), zero));
+    s1[a] = &c[a].somme1;
+    o1[a] = &c[a].sortie1;
+  }
+  sigmoides<K>(d, s1, o1, NB_C1);
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < NB_C1; v += N)
+      hn::Store(c[a].sortie1.lire(d, v), d, c[a].sortie1_ligne + v);
+
+  // somme2[j] for the vectors of j, i from 1 up: independent chains of ten additions,
+  // each (W[i][j] * sortie1[i]) + s, sortie1[i] broadcast from its row. The previous
+  // step's change of row W[i], the same W + (eta * sortie1) * delta2 as the reference,
+  // goes in just before the row is read.
+  Couche<D> *s2[K], *o2[K];
+  for (int a = 0; a < K; a++) {
+    Poids<D> &q = p[a];
+    for (int v = 0; v < NB_C2; v += N) {
+      auto s = zero;
+      for (int i = 0; i < NB_C1; i++) {
+        auto w = hn::Load(d, q.W[i] + v);
+        if (ATTENTE) {
+          w = hn::Add(w, hn::Mul(hn::Set(d, q.facteur1[i]), hn::Load(d, q.delta2 + v)));
+          hn::Store(w, d, q.W[i] + v);
+        }
+        s = hn::Add(hn::Mul(w, hn::Set(d, c[a].sortie1_ligne[i])), s);
+      }
+      c[a].somme2.ecrire(d, v, s);
+    }
+    s2[a] = &c[a].somme2;
+    o2[a] = &c[a].sortie2;
+  }
+  sigmoides<K>(d, s2, o2, NB_C2);
+
+  // The output's sum is one sum: its products side by side, its additions in order,
+  // j from 1 up.
+  double somme3[K], sortie3[K], erreur[K], derivee3[K], delta3[K];
+  for (int a = 0; a < K; a++) {
+    HWY_ALIGN Ligne termes;
+    for (int v = 0; v < NB_C2; v += N)
+      hn::Store(hn::Mul(hn::Load(d, p[a].Z + v), c[a].sortie2.lire(d, v)), d, termes + v);
+    somme3[a] = 0.0;
+    for (int j = 0; j < NB_C2; j++)
+      somme3[a] = termes[j] + somme3[a];
+  }
+  for (int a = 0; a < K; a++) {
+    sortie3[a] = sigmoide1(somme3[a]);
+    erreur[a] = y - sortie3[a];
+    erreurs[a] = 0.0 + erreur[a];
+    derivee3[a] = (1.0 - sortie3[a]) * sortie3[a];
+    delta3[a] = derivee3[a] * erreur[a];
+  }
+
+  // Output layer and hidden layer 2; Z sends back before it changes.
+  for (int a = 0; a < K; a++) {
+    const auto v_eta = hn::Set(d, eta[a]);
+    const auto v_delta3 = hn::Set(d, delta3[a]);
+    Valeurs<D> &t = c[a];
+    for (int v = 0; v < NB_C2; v += N) {
+      const auto z = hn::Load(d, p[a].Z + v);
+      const auto o = t.sortie2.lire(d, v);
+      const auto retour3 = hn::Mul(z, v_delta3);
+      const auto delta_Z = hn::Mul(hn::Mul(v_eta, o), v_delta3);
+      hn::Store(hn::Add(z, delta_Z), d, p[a].Z + v);
+      const auto derivee2 = derivee(d, o);
+      const auto somme_retour2 = hn::Add(zero, retour3);
+      const auto delta2 = hn::Mul(derivee2, somme_retour2);
+      hn::Store(delta2, d, t.delta2 + v);
+      if (DERNIER) {
+        Reseau *e = r[a];
+        ranger(d, e->retour3[1] + 1 + v, retour3, NB_C2 - v);
+        hn::Store(delta_Z, d, t.delta_Z + v);
+        ranger(d, e->derivee2 + 1 + v, derivee2, NB_C2 - v);
+        ranger(d, e->somme_retour2 + 1 + v, somme_retour2, NB_C2 - v);
+        ranger(d, e->delta2 + 1 + v, delta2, NB_C2 - v);
+      }
+    }
+  }
+
+  // somme_retour1[i] for the vectors of i, j from 1 up, through WT before this step's
+  // change, which goes in as soon as the row has been read (the last step's is not:
+  // WT is not read again).
+  for (int a = 0; a < K; a++) {
+    Poids<D> &q = p[a];
+    Valeurs<D> &t = c[a];
+    const auto v_eta = hn::Set(d, eta[a]);
+    for (int v = 0; v < NB_C1; v += N)
+      hn::Store(hn::Mul(v_eta, t.sortie1.lire(d, v)), d, t.facteur1 + v);
+    for (int v = 0; v < NB_C1; v += N) {
+      const auto facteur1 = hn::Load(d, t.facteur1 + v);
+      auto s = zero;
+      for (int j = 0; j < NB_C2; j++) {
+        const auto d2 = hn::Set(d, t.delta2[j]);
+        const auto w = hn::Load(d, q.WT[j] + v);
+        const auto retour2 = hn::Mul(w, d2);
+        s = hn::Add(s, retour2);
+        if (DERNIER)
+          ranger(d, r[a]->retour2[j + 1] + 1 + v, retour2, NB_C1 - v);
+        else
+          hn::Store(hn::Add(w, hn::Mul(facteur1, d2)), d, q.WT[j] + v);
+      }
+      t.somme_retour1.ecrire(d, v, s);
+    }
+  }
+
+  // Hidden layer 1 and the input weights: the next step's forward pass waits on M.
+  for (int a = 0; a < K; a++) {
+    Poids<D> &q = p[a];
+    Valeurs<D> &t = c[a];
+    const auto facteur_entree = hn::Set(d, eta[a] * x);
+    for (int v = 0; v < NB_C1; v += N) {
+      const auto derivee1 = derivee(d, t.sortie1.lire(d, v));
+      const auto delta1 = hn::Mul(derivee1, t.somme_retour1.lire(d, v));
+      const auto delta_M = hn::Mul(facteur_entree, delta1);
+      q.M.ecrire(d, v, hn::Add(q.M.lire(d, v), delta_M));
+      if (DERNIER) {
+        Reseau *e = r[a];
+        ranger(d, e->derivee1 + 1 + v, derivee1, NB_C1 - v);
+        ranger(d, e->somme_retour1 + 1 + v, t.somme_retour1.lire(d, v), NB_C1 - v);
+        ranger(d, e->delta1 + 1 + v, delta1, NB_C1 - v);
+        ranger(d, e->delta_M[1] + 1 + v, delta_M, NB_C1 - v);
+      }
+    }
+
+    // The change of the rows W, the product (eta * sortie1[i]) * delta2[j] that WT took
+    // above: left to the next step's forward pass, or, in the last step, added here for
+    // its trace and for the record.
+    if (DERNIER) {
+      for (int i = 0; i < NB_C1; i++) {
+        const auto f = hn::Set(d, t.facteur1[i]);
+        for (int v = 0; v < NB_C2; v += N) {
+          const auto delta_W = hn::Mul(f, hn::Load(d, t.delta2 + v));
+          hn::Store(hn::Add(hn::Load(d, q.W[i] + v), delta_W), d, q.W[i] + v);
+          ranger(d, r[a]->delta_W[i + 1] + 1 + v, delta_W, NB_C2 - v);
+        }
+      }
+    } else {
+      for (int v = 0; v < NB_C1; v += N)
+        hn::Store(hn::Load(d, t.facteur1 + v), d, q.facteur1 + v);
+      for (int v = 0; v < NB_C2; v += N)
+        hn::Store(hn::Load(d, t.delta2 + v), d, q.delta2 + v);
+    }
+  }
+
+  if (DERNIER)
+    for (int a = 0; a < K; a++) {
+      Reseau *t = r[a];
+      const Valeurs<D> &v = c[a];
+      ranger_couche(d, t->somme1, v.somme1, NB_C1);
+      ranger_couche(d, t->sortie1, v.sortie1, NB_C1);
+      ranger_couche(d, t->somme2, v.somme2, NB_C2);
+      ranger_couche(d, t->sortie2, v.sortie2, NB_C2);
+      for (int j = 1; j <= NB_C2; j++)
+        t->delta_Z[j][1] = v.delta_Z[j - 1];
+      t->entree[1] = x;
+      t->cible[1] = y;
+      t->somme3[1] = somme3[a];
+      t->sortie3[1] = sortie3[a];
+      t->erreur[1] = erreur[a];
+      t->erreur_totale = erreurs[a];
+      t->derivee3[1] = derivee3[a];
+      t->delta3[1] = delta3[a];
+    }
+}
+
+// Elements nb to P - 1 of a row 0.0.
+HWY_INLINE void finir(Ligne &ligne, int nb) {
+  memset(ligne + nb, 0, sizeof(double) * static_cast<size_t>(P - nb));
+}
+
+// The weights of r into rows, the spare elements 0.0; WT the transpose of W by scalar
+// moves. The rows of the change left to the next step are written before they are read.
+template <class D> void charger_poids(D d, Poids<D> &p, const Reseau *r) {
+  HWY_ALIGN Ligne m;
+  memcpy(m, r->M[1] + 1, sizeof(double) * NB_C1);
+  finir(m, NB_C1);
+  for (int v = 0; v < NB_C1; v += static_cast<int>(hn::Lanes(d)))
+    p.M.ecrire(d, v, hn::Load(d, m + v));
+  for (int i = 1; i <= NB_C1; i++) {
+    memcpy(p.W[i - 1], r->W[i] + 1, sizeof(double) * NB_C2);
+    finir(p.W[i - 1], NB_C2);
+  }
+  for (int j = 1; j <= NB_C2; j++) {
+    for (int i = 1; i <= NB_C1; i++)
+      p.WT[j - 1][i - 1] = r->W[i][j];
+    finir(p.WT[j - 1], NB_C1);
+  }
+  for (int j = 1; j <= NB_C2; j++)
+    p.Z[j - 1] = r->Z[j][1];
+  finir(p.Z, NB_C2);
+}
+
+// The reverse, for M, W and Z.
+template <class D> void ranger_poids(D d, Reseau *r, const Poids<D> &p) {
+  ranger_couche(d, r->M[1], p.M, NB_C1);
+  for (int i = 1; i <= NB_C1; i++)
+    memcpy(r->W[i] + 1, p.W[i - 1], sizeof(double) * NB_C2);
+  for (int j = 1; j <= NB_C2; j++)
+    r->Z[j][1] = p.Z[j - 1];
+}
+
+// One epoch of the K records r[0..K-1], step by step side by side, in vectors of
+// CappedTag<double, LARGEUR>: what the epoch of each alone does to it, its sum in
+// sommes[a]. nb_exemples >= 1. The first step has no change left by a previous one
+// (ATTENTE false), the last writes the trace (DERNIER).
+template <int K, size_t LARGEUR>
+void epoques_ensemble(Reseau *const r[], const double x[], const double y[], int nb_exemples,
+                      double sommes[]) {
+  const hn::CappedTag<double, LARGEUR> d;
+  using D = hn::CappedTag<double, LARGEUR>;
+  Poids<D> p[K];
+  Valeurs<D> c[K];
+  // The sums in locals: sommes may alias nothing the steps store, but the compiler
+  // cannot know it.
+  double eta[K], erreurs[K], somme[K];
+  for (int a = 0; a < K; a++) {
+    charger_poids(d, p[a], r[a]);
+    eta[a] = r[a]->eta;
+    somme[a] = 0.0;
+  }
+  if (nb_exemples == 1)
+    pas<K, true, false>(d, p, c, eta, x[1], y[1], r, erreurs);
+  else {
+    pas<K, false, false>(d, p, c, eta, x[1], y[1], r, erreurs);
+    for (int a = 0; a < K; a++)
+      somme[a] = somme[a] + fabs(erreurs[a]);
+    for (int s = 2; s < nb_exemples; s++) {
+      pas<K, false, true>(d, p, c, eta, x[s], y[s], r, erreurs);
+      for (int a = 0; a < K; a++)
+        somme[a] = somme[a] + fabs(erreurs[a]);
+    }
+    pas<K, true, true>(d, p, c, eta, x[nb_exemples], y[nb_exemples], r, erreurs);
+  }
+  for (int a = 0; a < K; a++) {
+    sommes[a] = somme[a] + fabs(erreurs[a]);
+    ranger_poids(d, r[a], p[a]);
+  }
+}
+
+// The epoch of one record r, its sum returned; 0.0 and r untouched when nb_exemples < 1.
+template <size_t LARGEUR>
+double epoque_seule(Reseau *r, const double x[], const double y[], int nb_exemples) {
+  double somme = 0.0;
+  if (nb_exemples >= 1)
+    epoques_ensemble<1, LARGEUR>(&r, x, y, nb_exemples, &somme);
+  return somme;
+}
+
+} // namespace
+
+double epoque_hwy(Reseau *r, const double x[], const double y[], int nb_exemples) {
+  return epoque_seule<16>(r, x, y, nb_exemples);
+}
+
+double epoque_hwy_2(Reseau *r, const double x[], const double y[], int nb_exemples) {
+  return epoque_seule<2>(r, x, y, nb_exemples);
+}
+
+// G = cote_hwy() records at a time, then those left together.
+void epoques_hwy(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
+                 double sommes[]) {
+  if (nb_exemples < 1) {
+    for (int a = 0; a < k; a++)
+      sommes[a] = 0.0;
+    return;
+  }
+  const int g = cote_hwy();
+  int a = 0;
+  for (; k - a >= 3 && g >= 3; a += 3)
+    epoques_ensemble<3, 16>(r + a, x, y, nb_exemples, sommes + a);
+  for (; k - a >= 2 && g >= 2; a += 2)
+    epoques_ensemble<2, 16>(r + a, x, y, nb_exemples, sommes + a);
+  for (; a < k; a++)
+    epoques_ensemble<1, 16>(r + a, x, y, nb_exemples, sommes + a);
+}
+
+int cote_hwy() {
+  const hn::CappedTag<double, 16> d;
+  const size_t n = hn::Lanes(d);
+  return n >= 8 ? 3 : n >= 4 ? 2 : 1;
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace cosinus
+HWY_AFTER_NAMESPACE();
