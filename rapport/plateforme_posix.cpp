@@ -122,8 +122,9 @@ static void premiere_ligne(const char *chemin, char (&ligne)[64]) {
   bool lue = false;
   pour_chaque_ligne(chemin, [&](const char *texte) {
     if (!lue) {
-      std::strncpy(ligne, texte, sizeof ligne - 1);
-      ligne[sizeof ligne - 1] = '\0';
+      const size_t taille = std::min(std::strlen(texte), sizeof ligne - 1);
+      std::memcpy(ligne, texte, taille);
+      ligne[taille] = '\0';
       lue = true;
     }
   });
