@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -26,30 +27,49 @@
 
 namespace {
 
+// No save of an attempt for so long (thousands of epochs' time, a save every LOT_POINT),
+// its thread is deemed stalled: another takes the attempt on from its last save.
+constexpr std::chrono::milliseconds DELAI_REPRISE{20};
+
 // A round of the relay: the groups of attempts it trains, formed by the last thread to
-// arrive at its start, the next group to take, and when its groups pause.
+// arrive at its start, the next group to take, and when its groups pause. Threads are
+// known by their places, bit p for place p.
 struct Relais {
   std::mutex verrou;
   std::condition_variable debut;
-  int participants = 0; // threads that take part, known once all are started
-  int arrives = 0;      // threads waiting for the next round
+  bool connus = false;  // the threads that take part are known
+  unsigned membres = 0; // threads the rounds wait for
+  unsigned arrives = 0; // threads waiting for the next round
   unsigned tour = 0;    // rounds formed
   bool fini = false;    // every attempt has ended
   int nb_groupes = 0;
   int essais[NB_ESSAIS][NB_ESSAIS] = {}; // essais[g][n]: attempt n of group g
   int nombres[NB_ESSAIS] = {};           // nombres[g]: its attempts
-  std::atomic<int> prochain{0};
+  int prochain = 0;                      // next group to take
   std::chrono::steady_clock::time_point echeance;
 };
 
-// What the worker threads share: the attempts, the plan, and the next group to take.
+// A thread's own records: for each attempt it trains, its working record, its kept
+// record and its lowest mean; no other thread reads them.
+struct PlaceFil {
+  Reseau reseaux[NB_ESSAIS + 1];
+  Reseau gardes[NB_ESSAIS + 1];
+  double meilleures[NB_ESSAIS + 1];
+};
+
+// What the threads share, owned by the calling thread and every thread started: the
+// last to let go frees it and the attempts' record, so that a thread the system runs
+// late finds both.
 struct Travail {
   SuiviEssais *suivi;
-  const PlanEssais *plan;
+  PlanEssais plan;
   double seuil;
-  const MoyensEssais *moyens;
-  std::atomic<int> prochain{1};
+  MoyensEssais moyens;
+  std::atomic<int> references{1};
+  std::atomic<int> prochain{1}; // next group of the plan to take
+  std::atomic<int> places{1};   // next place of a thread started; 0 is the calling thread's
   Relais relais;
+  PlaceFil fils[NB_ESSAIS + 1]; // fils[p]: the records of the thread at place p
 };
 
 template <typename T> struct Liberer {
@@ -99,57 +119,169 @@ void liberer_bloc_essais(void *place) {
 // allow six times, and only what `ulimit -s` says where that is small.
 constexpr std::size_t PILE_FIL = 256 * 1024;
 
-// The attempts as the worker threads train them: each in its entry of the shared
-// record, its lowest mean its own, each epoch's mean published for the printer.
+// Lets go of the shared work; the last to do so frees it and the attempts' record.
+static void lacher(Travail *t) {
+  if (t->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    Bloc<SuiviEssais> suivi(t->suivi);
+    Liberer<Travail>()(t);
+  }
+}
+
+// Which attempts a thread may take: those no thread has taken yet, those whose thread has
+// saved nothing for DELAI_REPRISE, or any (the relay's rounds give each to one thread).
+enum class Prise { libre, calee, toujours };
+
+// Attempt essai for the thread at place moi, under the attempt's lock: its last save into
+// the thread's records, the thread its holder from now. Returns the epochs saved, or -1
+// where it needs no more training or cannot be taken as prise says.
+static int prendre(Travail *t, int moi, int essai, Prise prise) {
+  SuiviEssai &e = t->suivi->essais[essai];
+  std::lock_guard<std::mutex> garde(e.verrou);
+  PointEssai &p = e.point;
+  const auto maintenant = std::chrono::steady_clock::now();
+  if (essai_fini(t->suivi, essai) || (prise == Prise::libre && p.porteur >= 0) ||
+      (prise == Prise::calee && maintenant - p.quand < DELAI_REPRISE)) {
+    return -1;
+  }
+  PlaceFil &f = t->fils[moi];
+  std::memcpy(&f.reseaux[essai], &p.reseau, sizeof(Reseau));
+  if (p.faites > 0) {
+    std::memcpy(&f.gardes[essai], &p.garde, sizeof(Reseau));
+  }
+  f.meilleures[essai] = p.meilleure;
+  p.porteur = moi;
+  p.quand = maintenant;
+  return p.faites;
+}
+
+// The attempts as the thread at place moi trains them: in its own records, each epoch's
+// mean published for the printer, the state saved for whoever takes the attempt on, the
+// first end of an attempt kept.
 class TemoinSuivi final : public TemoinEssais {
 public:
-  explicit TemoinSuivi(SuiviEssais *s) : s_(s) {}
+  TemoinSuivi(Travail *t, int moi) : t_(t), s_(t->suivi), f_(&t->fils[moi]), moi_(moi) {}
   PlaceEssai place(int essai) override {
-    SuiviEssai &e = s_->essais[essai];
-    return {&e.reseau, &e.instantane, &e.meilleure};
+    return {&f_->reseaux[essai], &f_->gardes[essai], &f_->meilleures[essai]};
   }
   bool abandonne(int essai) override {
-    return essai > s_->premier_converge.load(std::memory_order_relaxed);
+    // Also where another thread has ended it: this one was deemed stalled meanwhile.
+    return essai_fini(s_, essai);
   }
   void publier(int essai, int epoque, double moyenne, bool converge) override {
-    SuiviEssai &e = s_->essais[essai];
-    e.moyennes[epoque] = moyenne;
+    s_->essais[essai].moyennes[epoque].store(moyenne, std::memory_order_relaxed);
     if (converge) {
-      e.converge = true;
+      converge_[essai] = true;
       signaler_convergence(s_, essai);
     }
     publier_epoque(s_, essai, epoque);
   }
-  void terminer(int essai) override {
-    terminer_essai(s_, essai);
+  bool sauver(int essai, int faites, const Reseau &reseau, const Reseau &garde,
+              double meilleure) override {
+    if (t_->moyens.avant_sauvegarde != nullptr) {
+      t_->moyens.avant_sauvegarde(essai, faites);
+    }
+    SuiviEssai &e = s_->essais[essai];
+    std::lock_guard<std::mutex> verrou(e.verrou);
+    PointEssai &p = e.point;
+    if (p.porteur != moi_ || e.termine.load(std::memory_order_relaxed)) {
+      return false; // taken on by another thread meanwhile
+    }
+    if (faites > p.faites) {
+      std::memcpy(&p.reseau, &reseau, sizeof(Reseau));
+      std::memcpy(&p.garde, &garde, sizeof(Reseau));
+      p.meilleure = meilleure;
+      p.faites = faites;
+    }
+    p.quand = std::chrono::steady_clock::now();
+    return true;
+  }
+  void terminer(int essai, const Reseau &garde) override {
+    terminer_essai(s_, essai, converge_[essai], garde);
   }
 
 private:
+  Travail *t_;
   SuiviEssais *s_;
+  PlaceFil *f_;
+  int moi_;
+  bool converge_[NB_ESSAIS + 1] = {};
 };
 
-// Trains group g of the plan: in the attempt lanes where it holds several attempts, the
-// plan does not put them side by side, and the lanes' state can be had; else each
-// attempt's record through the one-attempt epoch, the records side by side.
-static void entrainer_groupe_du_plan(Travail *t, int g) {
-  const int nombre = t->plan->nombre[g];
-  Bloc<EssaisVoies> voies;
-  if (nombre > 1 && !t->plan->cote_a_cote[g]) {
-    voies = allouer<EssaisVoies>(t->moyens, BesoinEssais::voies);
+// Trains group g of the plan on the thread at place moi: in the attempt lanes where it
+// holds several attempts, the plan does not put them side by side, and the lanes' state
+// can be had; else each attempt's record through the one-attempt epoch, the records side
+// by side. Where another thread has taken some of its attempts already (this one was
+// deemed stalled before it began), the others from their saves, side by side.
+static void entrainer_groupe_du_plan(Travail *t, int moi, int g) {
+  const int nombre = t->plan.nombre[g];
+  int essais[NB_ESSAIS] = {};
+  int faites[NB_ESSAIS] = {};
+  int pris = 0;
+  bool au_depart = true;
+  for (int n = 0; n < nombre; n++) {
+    const int essai = t->plan.premier[g] + n;
+    const int f = prendre(t, moi, essai, Prise::libre);
+    if (f >= 0) {
+      essais[pris] = essai;
+      faites[pris] = f;
+      pris++;
+      au_depart = au_depart && f == 0;
+    }
   }
-  TemoinSuivi temoin(t->suivi);
-  entrainer_groupe(&temoin, t->plan->premier[g], nombre, voies.get(), t->plan->largeur, t->seuil);
+  TemoinSuivi temoin(t, moi);
+  if (pris < nombre || !au_depart) {
+    if (pris > 0) {
+      reprendre_essais(&temoin, essais, pris, faites, t->seuil,
+                       std::chrono::steady_clock::time_point::max());
+    }
+    return;
+  }
+  Bloc<EssaisVoies> voies;
+  if (nombre > 1 && !t->plan.cote_a_cote[g]) {
+    voies = allouer<EssaisVoies>(&t->moyens, BesoinEssais::voies);
+  }
+  entrainer_groupe(&temoin, t->plan.premier[g], nombre, voies.get(), t->plan.largeur, t->seuil);
 }
 
-// A worker: takes the groups one after another in attempt order until none is left.
-static void travailler(Travail *t) {
+// Once no group is left: until every attempt has ended, takes on, alone, the first
+// attempt whose thread has saved nothing for DELAI_REPRISE, from its last save; sleeps
+// meanwhile, woken at the end of each attempt.
+static void relever(Travail *t, int moi) {
+  SuiviEssais *s = t->suivi;
+  TemoinSuivi temoin(t, moi);
   for (;;) {
-    const int g = t->prochain.fetch_add(1, std::memory_order_relaxed);
-    if (g > t->plan->nb_groupes) {
+    bool reste = false;
+    int repris = 0;
+    int faites = 0;
+    for (int essai = 1; essai <= NB_ESSAIS && repris == 0; essai++) {
+      if (essai_fini(s, essai)) {
+        continue;
+      }
+      reste = true;
+      faites = prendre(t, moi, essai, Prise::calee);
+      repris = faites >= 0 ? essai : 0;
+    }
+    if (!reste) {
       return;
     }
-    entrainer_groupe_du_plan(t, g);
+    if (repris != 0) {
+      reprendre_essais(&temoin, &repris, 1, &faites, t->seuil,
+                       std::chrono::steady_clock::time_point::max());
+      continue;
+    }
+    std::unique_lock<std::mutex> garde(s->verrou);
+    s->repos.wait_for(garde, DELAI_REPRISE / 4);
   }
+}
+
+// The thread at place moi: takes the groups one after another in attempt order until
+// none is left, then watches for stalled attempts.
+static void travailler(Travail *t, int moi) {
+  for (int g = t->prochain.fetch_add(1, std::memory_order_relaxed); g <= t->plan.nb_groupes;
+       g = t->prochain.fetch_add(1, std::memory_order_relaxed)) {
+    entrainer_groupe_du_plan(t, moi, g);
+  }
+  relever(t, moi);
 }
 
 // The next round of the relay, under its lock: the attempts not ended, the most advanced
@@ -162,16 +294,16 @@ static void former_tour(Travail *t) {
   int faites[NB_ESSAIS + 1] = {};
   int n = 0;
   for (int essai = 1; essai <= NB_ESSAIS; essai++) {
-    const SuiviEssai &e = t->suivi->essais[essai];
-    if (!e.termine.load(std::memory_order_acquire)) {
-      faites[essai] = e.faites.load(std::memory_order_acquire);
+    if (!essai_fini(t->suivi, essai)) {
+      faites[essai] = t->suivi->essais[essai].faites.load(std::memory_order_acquire);
       restants[n++] = essai;
     }
   }
   std::stable_sort(restants, restants + n,
                    [&faites](int a, int b) { return faites[a] > faites[b]; });
   r.fini = n == 0;
-  r.nb_groupes = std::min(r.participants, n);
+  const int participants = static_cast<int>(std::bitset<32>(r.membres).count());
+  r.nb_groupes = std::min(participants, n);
   int k = 0;
   for (int g = 0; g < r.nb_groupes; g++) {
     r.nombres[g] = n / r.nb_groupes + (g < n % r.nb_groupes ? 1 : 0);
@@ -179,50 +311,93 @@ static void former_tour(Travail *t) {
       r.essais[g][m] = restants[k++];
     }
   }
-  r.prochain.store(0, std::memory_order_relaxed);
-  r.echeance = std::chrono::steady_clock::now() + std::chrono::microseconds(t->plan->relais_us);
+  r.prochain = 0;
+  r.echeance = std::chrono::steady_clock::now() + std::chrono::microseconds(t->plan.relais_us);
   r.arrives = 0;
   r.tour++;
   r.debut.notify_all();
 }
 
-// A thread of the relay: at each round, once every thread has arrived, takes groups of
-// the round until none is left, each trained side by side until the round's end or one
-// of its attempts ends; until every attempt has ended.
-static void relayer(Travail *t) {
+// Waits at the start of the next round for the thread at place moi, which takes part in
+// it from now (again, where the rounds went on without it); the last to arrive forms
+// it. The threads that have not arrived DELAI_REPRISE after the round's end hold their
+// attempts with no progress for as long: the round is formed without them, their
+// attempts from their last saves. False where every attempt has ended.
+static bool attendre_tour(Travail *t, int moi) {
   Relais &r = t->relais;
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> garde(r.verrou);
-      const unsigned tour = r.tour;
-      if (++r.arrives == r.participants) {
-        former_tour(t);
-      } else {
-        r.debut.wait(garde, [&r, tour] { return r.tour != tour; });
-      }
-      if (r.fini) {
-        return;
-      }
+  std::unique_lock<std::mutex> garde(r.verrou);
+  const unsigned tour = r.tour;
+  if (r.connus) {
+    r.membres |= 1u << moi;
+  }
+  r.arrives |= 1u << moi;
+  if (r.connus && r.arrives == r.membres) {
+    former_tour(t);
+  }
+  while (r.tour == tour) {
+    if (!r.connus) {
+      r.debut.wait(garde);
+    } else if (r.debut.wait_until(garde, r.echeance + DELAI_REPRISE) == std::cv_status::timeout &&
+               r.tour == tour) {
+      r.membres = r.arrives;
+      former_tour(t);
     }
-    TemoinSuivi temoin(t->suivi);
-    for (int g = r.prochain.fetch_add(1, std::memory_order_relaxed); g < r.nb_groupes;
-         g = r.prochain.fetch_add(1, std::memory_order_relaxed)) {
+  }
+  return !r.fini;
+}
+
+// A thread of the relay: at each round, takes groups of the round until none is left,
+// each trained side by side from its attempts' saves until the round's end or one of its
+// attempts ends; until every attempt has ended.
+static void relayer(Travail *t, int moi) {
+  Relais &r = t->relais;
+  TemoinSuivi temoin(t, moi);
+  while (attendre_tour(t, moi)) {
+    for (;;) {
+      int groupe[NB_ESSAIS] = {};
+      int nombre = 0;
+      std::chrono::steady_clock::time_point echeance;
+      {
+        std::lock_guard<std::mutex> garde(r.verrou);
+        if (r.prochain >= r.nb_groupes) {
+          break;
+        }
+        const int g = r.prochain++;
+        nombre = r.nombres[g];
+        std::copy(r.essais[g], r.essais[g] + nombre, groupe);
+        echeance = r.echeance;
+      }
+      int essais[NB_ESSAIS] = {};
       int faites[NB_ESSAIS] = {};
-      for (int m = 0; m < r.nombres[g]; m++) {
-        faites[m] = t->suivi->essais[r.essais[g][m]].faites.load(std::memory_order_relaxed);
+      int pris = 0;
+      for (int m = 0; m < nombre; m++) {
+        const int f = prendre(t, moi, groupe[m], Prise::toujours);
+        if (f >= 0) {
+          essais[pris] = groupe[m];
+          faites[pris] = f;
+          pris++;
+        }
       }
-      reprendre_essais(&temoin, r.essais[g], r.nombres[g], faites, t->seuil, r.echeance);
+      if (pris > 0) {
+        reprendre_essais(&temoin, essais, pris, faites, t->seuil, echeance);
+      }
     }
+  }
+}
+
+// The work of the thread at place moi, as the plan says.
+static void travailler_selon_plan(Travail *t, int moi) {
+  if (t->plan.relais_us > 0) {
+    relayer(t, moi);
+  } else {
+    travailler(t, moi);
   }
 }
 
 static void *fil_de_travail(void *travail) {
   Travail *t = static_cast<Travail *>(travail);
-  if (t->plan->relais_us > 0) {
-    relayer(t);
-  } else {
-    travailler(t);
-  }
+  travailler_selon_plan(t, t->places.fetch_add(1, std::memory_order_relaxed));
+  lacher(t);
   return nullptr;
 }
 
@@ -243,7 +418,10 @@ public:
   void publier(int essai, int epoque, double moyenne, bool) override {
     affiche_progression(essai, epoque, moyenne, best_erreur);
   }
-  void terminer(int essai) override {
+  bool sauver(int, int, const Reseau &, const Reseau &, double) override {
+    return true;
+  }
+  void terminer(int essai, const Reseau &) override {
     affiche_bilan(essai, best_erreur);
     vider_console();
   }
@@ -270,9 +448,14 @@ static double entrainer_a_la_suite(Reseau *Un_Reseau, Reseau *best_reseau, doubl
 
 double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil,
                             const PlanEssais &plan, const MoyensEssais &moyens) {
-  // About 5 MB, mostly the means of 6 x 100000 epochs: on the heap, once per run.
-  const Bloc<SuiviEssais> suivi = allouer<SuiviEssais>(&moyens, BesoinEssais::suivi);
+  // About 5 MB, mostly the means of 6 x 100000 epochs: on the heap, once per run; then
+  // the threads' own records, about half a megabyte.
+  Bloc<SuiviEssais> suivi = allouer<SuiviEssais>(&moyens, BesoinEssais::suivi);
   if (!suivi) {
+    return entrainer_a_la_suite(Un_Reseau, best_reseau, seuil);
+  }
+  Bloc<Travail> bloc = allouer<Travail>(&moyens, BesoinEssais::travail);
+  if (!bloc) {
     return entrainer_a_la_suite(Un_Reseau, best_reseau, seuil);
   }
 
@@ -280,23 +463,35 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
   // seed: the same weights as when each attempt is drawn just before it trains.
   // Each attempt starts from the caller's record, whose index-0 elements the
   // network routines never touch, so every copy of the kept network carries them.
-  for (int essai = 0; essai < NB_ESSAIS; essai++) {
-    Reseau *r = &suivi->essais[essai + 1].reseau;
-    std::memcpy(r, Un_Reseau, sizeof(Reseau));
-    debuter_essai(r, essai + 1);
+  const auto debut = std::chrono::steady_clock::now();
+  for (int essai = 1; essai <= NB_ESSAIS; essai++) {
+    PointEssai &p = suivi->essais[essai].point;
+    std::memcpy(&p.reseau, Un_Reseau, sizeof(Reseau));
+    debuter_essai(&p.reseau, essai);
+    p.quand = debut;
   }
+  Travail *t = bloc.release();
+  t->suivi = suivi.release();
+  t->plan = plan;
+  t->seuil = seuil;
+  t->moyens = moyens;
 
   // Threads made with the C library alone, so that nothing is allocated for them here:
   // where one cannot be made (no memory, a limit of processes), the threads already
-  // started take every group, and fewer only take longer.
-  Travail travail{suivi.get(), &plan, seuil, &moyens, {1}, {}};
-  pthread_t fils[NB_ESSAIS];
+  // started take every group, and fewer only take longer. Detached: this thread never
+  // waits for one that the system may not run.
   int nb_fils = 0;
   pthread_attr_t attributs;
   if (pthread_attr_init(&attributs) == 0) {
-    if (pthread_attr_setstacksize(&attributs, PILE_FIL) == 0) {
-      while (nb_fils < plan.nb_fils && nb_fils < NB_ESSAIS &&
-             moyens.lancer_fil(&fils[nb_fils], &attributs, fil_de_travail, &travail) == 0) {
+    if (pthread_attr_setstacksize(&attributs, PILE_FIL) == 0 &&
+        pthread_attr_setdetachstate(&attributs, PTHREAD_CREATE_DETACHED) == 0) {
+      while (nb_fils < plan.nb_fils && nb_fils < NB_ESSAIS) {
+        pthread_t fil;
+        t->references.fetch_add(1, std::memory_order_relaxed);
+        if (moyens.lancer_fil(&fil, &attributs, fil_de_travail, t) != 0) {
+          t->references.fetch_sub(1, std::memory_order_relaxed);
+          break;
+        }
         nb_fils++;
       }
     }
@@ -305,24 +500,34 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
   if (plan.relais_us > 0) {
     // The relay's rounds start once the threads that could be started are known; with
     // none, this thread trains them all, round after round, then prints.
-    std::unique_lock<std::mutex> garde(travail.relais.verrou);
-    travail.relais.participants = std::max(nb_fils, 1);
-    if (nb_fils > 0 && travail.relais.arrives == nb_fils) {
-      former_tour(&travail);
+    Relais &r = t->relais;
+    std::unique_lock<std::mutex> garde(r.verrou);
+    r.connus = true;
+    r.membres = nb_fils > 0 ? ((1u << nb_fils) - 1) << 1 : 1u;
+    r.echeance = std::chrono::steady_clock::now();
+    if (nb_fils > 0 && r.arrives == r.membres) {
+      former_tour(t);
+    } else {
+      r.debut.notify_all(); // the threads waiting already now watch for one that is late
     }
   }
   if (nb_fils == 0) {
     // No thread at all: train here first, then print; the lines are the same.
-    fil_de_travail(&travail);
+    travailler_selon_plan(t, 0);
   }
 
   int retenu = 0;
-  const double best_erreur = imprimer_essais(suivi.get(), &retenu);
-  for (int f = 0; f < nb_fils; f++) {
-    pthread_join(fils[f], nullptr);
+  SuiviEssais *s = t->suivi;
+  const double best_erreur = imprimer_essais(s, &retenu);
+  // The threads still training attempts after the last printed stop at their next epoch.
+  s->clos.store(true, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> garde(s->verrou);
+    s->repos.notify_all();
   }
-  std::memcpy(best_reseau, &suivi->essais[retenu].instantane, sizeof(Reseau));
+  std::memcpy(best_reseau, &s->essais[retenu].instantane, sizeof(Reseau));
   std::memcpy(Un_Reseau, best_reseau, sizeof(Reseau));
+  lacher(t);
   return best_erreur;
 }
 

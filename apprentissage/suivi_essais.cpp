@@ -1,7 +1,15 @@
 #include "apprentissage/suivi_essais.h"
 
+#include <cstring>
+
 void publier_epoque(SuiviEssais *s, int essai, int epoque) {
-  s->essais[essai].faites.store(epoque, std::memory_order_release);
+  // The count only grows: a thread that trains epochs another has published already
+  // leaves it, so the printer never sees it fall back after an attempt's end.
+  std::atomic<int> &faites = s->essais[essai].faites;
+  int actuel = faites.load(std::memory_order_relaxed);
+  while (epoque > actuel && !faites.compare_exchange_weak(actuel, epoque, std::memory_order_release,
+                                                          std::memory_order_relaxed)) {
+  }
   if (epoque % LOT_REVEIL == 0) {
     // Under the lock: either the printer has not yet tested the count and will see
     // this epoch, or it sleeps already and hears the signal.
@@ -12,12 +20,22 @@ void publier_epoque(SuiviEssais *s, int essai, int epoque) {
   }
 }
 
-void terminer_essai(SuiviEssais *s, int essai) {
-  s->essais[essai].termine.store(true, std::memory_order_release);
-  std::lock_guard<std::mutex> garde(s->verrou);
+void terminer_essai(SuiviEssais *s, int essai, bool converge, const Reseau &garde) {
+  SuiviEssai &e = s->essais[essai];
+  {
+    std::lock_guard<std::mutex> garde_essai(e.verrou);
+    if (e.termine.load(std::memory_order_relaxed)) {
+      return;
+    }
+    std::memcpy(&e.instantane, &garde, sizeof(Reseau));
+    e.converge = converge;
+    e.termine.store(true, std::memory_order_release);
+  }
+  std::lock_guard<std::mutex> garde_suivi(s->verrou);
   if (s->attendu == essai) {
     s->reveil.notify_one();
   }
+  s->repos.notify_all();
 }
 
 void signaler_convergence(SuiviEssais *s, int essai) {
@@ -25,6 +43,12 @@ void signaler_convergence(SuiviEssais *s, int essai) {
   while (essai < actuel &&
          !s->premier_converge.compare_exchange_weak(actuel, essai, std::memory_order_relaxed)) {
   }
+}
+
+bool essai_fini(const SuiviEssais *s, int essai) {
+  return s->essais[essai].termine.load(std::memory_order_acquire) ||
+         essai > s->premier_converge.load(std::memory_order_relaxed) ||
+         s->clos.load(std::memory_order_relaxed);
 }
 
 bool attendre_epoques(SuiviEssais *s, int essai, int imprimees, std::chrono::milliseconds delai) {

@@ -364,18 +364,18 @@ namespace {
 // test's; how many threads.
 struct Demandes {
   bool refuser_suivi = false, refuser_voies = false, refuser_fils = false;
-  std::atomic<int> suivi{0}, voies{0}, voies_ailleurs{0}, fils{0};
+  std::atomic<int> suivi{0}, travail{0}, voies{0}, voies_ailleurs{0}, fils{0};
   pthread_t appelant{};
 };
 
 Demandes *demandes = nullptr;
 
 void *allouer_ou_refuser(BesoinEssais besoin, std::size_t alignement, std::size_t taille) {
-  const bool suivi = besoin == BesoinEssais::suivi;
-  (suivi ? demandes->suivi : demandes->voies)++;
-  if (!suivi && !pthread_equal(pthread_self(), demandes->appelant))
+  const bool voies = besoin == BesoinEssais::voies;
+  (besoin == BesoinEssais::suivi ? demandes->suivi : voies ? demandes->voies : demandes->travail)++;
+  if (voies && !pthread_equal(pthread_self(), demandes->appelant))
     demandes->voies_ailleurs++;
-  if (suivi ? demandes->refuser_suivi : demandes->refuser_voies)
+  if (besoin == BesoinEssais::suivi ? demandes->refuser_suivi : voies && demandes->refuser_voies)
     return nullptr;
   return bloc_essais(besoin, alignement, taille);
 }
@@ -419,7 +419,7 @@ TEST_P(EssaisCompletsRepli, CheminPrisEtOctetsDeLaReference) {
   d.refuser_fils = c.sans_fil;
   d.appelant = pthread_self();
   demandes = &d;
-  const MoyensEssais moyens = {allouer_ou_refuser, lancer_ou_refuser};
+  const MoyensEssais moyens = {allouer_ou_refuser, lancer_ou_refuser, nullptr};
   const double seuil = c.baisse < 0 ? SEUIL_CONVERGENCE : reference->notes[c.baisse].moyenne;
   Aboutissement r;
   r.Un_Reseau = reseau_de_depart();
@@ -433,10 +433,12 @@ TEST_P(EssaisCompletsRepli, CheminPrisEtOctetsDeLaReference) {
   EXPECT_EQ(d.suivi, 1);
   if (c.sans_suivi) {
     // One after another on the calling thread, neither threads nor lanes asked for.
+    EXPECT_EQ(d.travail, 0);
     EXPECT_EQ(d.fils, 0);
     EXPECT_EQ(d.voies, 0);
     return;
   }
+  EXPECT_EQ(d.travail, 1);
   EXPECT_EQ(d.fils, c.sans_fil ? 1 : c.plan.nb_fils);
   // Every group that holds several attempts asks for its lanes once; with no thread
   // made, every one from the calling thread.

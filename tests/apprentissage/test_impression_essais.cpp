@@ -139,10 +139,11 @@ TEST(ImpressionEnDirect, LEssai1PendantQuIlTourneLesSuivantsApres) {
   bool vu_en_direct = false;
   std::string vu;
   std::thread essais([&] {
+    const Reseau garde{};
     for (int essai = 2; essai <= NB_ESSAIS; essai++) {
       s->essais[essai].moyennes[1] = 0.75;
       publier_epoque(s.get(), essai, 1);
-      terminer_essai(s.get(), essai);
+      terminer_essai(s.get(), essai, false, garde);
     }
     for (int epoque = 1; epoque <= nb; epoque++) {
       s->essais[1].moyennes[epoque] = 0.5;
@@ -157,7 +158,7 @@ TEST(ImpressionEnDirect, LEssai1PendantQuIlTourneLesSuivantsApres) {
         }
       }
     }
-    terminer_essai(s.get(), 1);
+    terminer_essai(s.get(), 1, false, garde);
   });
   int retenu = 0;
   const double best_erreur = imprimer_essais(s.get(), &retenu);
