@@ -19,11 +19,18 @@
 #if defined(_WIN32)
 #include <malloc.h>
 #endif
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <pthread.h>
+#if defined(__linux__)
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -70,6 +77,9 @@ struct Travail {
   std::atomic<int> places{1};   // next place of a thread started; 0 is the calling thread's
   Relais relais;
   PlaceFil fils[NB_ESSAIS + 1]; // fils[p]: the records of the thread at place p
+  std::timed_mutex vivants_verrou;
+  long vivants[NB_ESSAIS + 1] = {}; // vivants[p]: the system's id of the thread at place p
+                                    // while it runs (Linux), 0 before and after
 };
 
 template <typename T> struct Liberer {
@@ -326,6 +336,9 @@ static void former_tour(Travail *t) {
 static bool attendre_tour(Travail *t, int moi) {
   Relais &r = t->relais;
   std::unique_lock<std::mutex> garde(r.verrou);
+  if (r.fini) {
+    return false; // a thread back late, every attempt ended meanwhile
+  }
   const unsigned tour = r.tour;
   if (r.connus) {
     r.membres |= 1u << moi;
@@ -394,9 +407,60 @@ static void travailler_selon_plan(Travail *t, int moi) {
   }
 }
 
+// Notes (vivant) or clears the system's id of the thread at place moi, for
+// rendre_ordonnancement.
+static void noter_vivant(Travail *t, int moi, bool vivant) {
+#if defined(__linux__)
+  std::lock_guard<std::timed_mutex> garde(t->vivants_verrou);
+  t->vivants[moi] = vivant ? static_cast<long>(syscall(SYS_gettid)) : 0;
+#else
+  (void)t;
+  (void)moi;
+  (void)vivant;
+#endif
+}
+
+// A process ends once every thread of it has ended, and a thread must run to end: one
+// that the system does not run (moved to a busy CPU, at the lowest priority) would hold
+// the program's end, its output complete, for as long. So the threads still running
+// once training is over get the calling thread's CPUs and priority back, those they were
+// started with, and end within their next epoch. Linux; elsewhere nothing. Errors leave
+// a thread as it is. Reads t->vivants under its lock, at most DELAI_REPRISE waited for.
+static void rendre_ordonnancement(Travail *t) {
+#if defined(__linux__) && defined(CPU_COUNT)
+  cpu_set_t masque;
+  CPU_ZERO(&masque);
+  sched_param parametres{};
+  const int politique = sched_getscheduler(0);
+  errno = 0;
+  const int gentillesse = getpriority(PRIO_PROCESS, 0);
+  const bool gentillesse_lue = errno == 0;
+  if (sched_getaffinity(0, sizeof masque, &masque) != 0 || politique < 0 ||
+      sched_getparam(0, &parametres) != 0 || !t->vivants_verrou.try_lock_for(DELAI_REPRISE)) {
+    return;
+  }
+  for (int p = 1; p <= NB_ESSAIS; p++) {
+    const pid_t fil = static_cast<pid_t>(t->vivants[p]);
+    if (fil != 0) {
+      sched_setaffinity(fil, sizeof masque, &masque);
+      sched_setscheduler(fil, politique, &parametres);
+      if (gentillesse_lue) {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(fil), gentillesse);
+      }
+    }
+  }
+  t->vivants_verrou.unlock();
+#else
+  (void)t;
+#endif
+}
+
 static void *fil_de_travail(void *travail) {
   Travail *t = static_cast<Travail *>(travail);
-  travailler_selon_plan(t, t->places.fetch_add(1, std::memory_order_relaxed));
+  const int moi = t->places.fetch_add(1, std::memory_order_relaxed);
+  noter_vivant(t, moi, true);
+  travailler_selon_plan(t, moi);
+  noter_vivant(t, moi, false);
   lacher(t);
   return nullptr;
 }
@@ -525,6 +589,7 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
     std::lock_guard<std::mutex> garde(s->verrou);
     s->repos.notify_all();
   }
+  rendre_ordonnancement(t);
   std::memcpy(best_reseau, &s->essais[retenu].instantane, sizeof(Reseau));
   std::memcpy(Un_Reseau, best_reseau, sizeof(Reseau));
   lacher(t);
