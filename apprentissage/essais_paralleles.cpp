@@ -25,6 +25,7 @@
 #include <mutex>
 #include <new>
 #include <pthread.h>
+#include <thread>
 #if defined(__linux__)
 #include <sched.h>
 #include <sys/resource.h>
@@ -72,12 +73,13 @@ struct Travail {
   PlanEssais plan;
   double seuil;
   MoyensEssais moyens;
+  int cote; // attempts side by side that the one-attempt epoch best takes
   std::atomic<int> references{1};
   std::atomic<int> prochain{1}; // next group of the plan to take
   std::atomic<int> places{1};   // next place of a thread started; 0 is the calling thread's
   Relais relais;
   PlaceFil fils[NB_ESSAIS + 1]; // fils[p]: the records of the thread at place p
-  std::timed_mutex vivants_verrou;
+  std::mutex vivants_verrou;
   long vivants[NB_ESSAIS + 1] = {}; // vivants[p]: the system's id of the thread at place p
                                     // while it runs (Linux), 0 before and after
 };
@@ -138,7 +140,8 @@ static void lacher(Travail *t) {
 }
 
 // Which attempts a thread may take: those no thread has taken yet, those whose thread has
-// saved nothing for DELAI_REPRISE, or any (the relay's rounds give each to one thread).
+// saved nothing for DELAI_REPRISE or that it holds itself, or any (the relay's rounds
+// give each to one thread).
 enum class Prise { libre, calee, toujours };
 
 // Attempt essai for the thread at place moi, under the attempt's lock: its last save into
@@ -150,7 +153,7 @@ static int prendre(Travail *t, int moi, int essai, Prise prise) {
   PointEssai &p = e.point;
   const auto maintenant = std::chrono::steady_clock::now();
   if (essai_fini(t->suivi, essai) || (prise == Prise::libre && p.porteur >= 0) ||
-      (prise == Prise::calee && maintenant - p.quand < DELAI_REPRISE)) {
+      (prise == Prise::calee && p.porteur != moi && maintenant - p.quand < DELAI_REPRISE)) {
     return -1;
   }
   PlaceFil &f = t->fils[moi];
@@ -253,29 +256,53 @@ static void entrainer_groupe_du_plan(Travail *t, int moi, int g) {
   entrainer_groupe(&temoin, t->plan.premier[g], nombre, voies.get(), t->plan.largeur, t->seuil);
 }
 
-// Once no group is left: until every attempt has ended, takes on, alone, the first
-// attempt whose thread has saved nothing for DELAI_REPRISE, from its last save; sleeps
-// meanwhile, woken at the end of each attempt.
+// True where the thread at place moi may take attempt essai on (Prise::calee), as the
+// attempt's lock shows now.
+static bool a_reprendre(Travail *t, int moi, int essai) {
+  SuiviEssai &e = t->suivi->essais[essai];
+  std::lock_guard<std::mutex> garde(e.verrou);
+  return e.point.porteur == moi ||
+         std::chrono::steady_clock::now() - e.point.quand >= DELAI_REPRISE;
+}
+
+// Once no group is left: until every attempt has ended, takes on attempts whose thread has
+// saved nothing for DELAI_REPRISE, from their last saves, and on again those of them that
+// paused when one ended; sleeps meanwhile, woken at the end of each attempt. The other
+// threads share such attempts: each takes its part of them, the first ones, side by side
+// up to what the one-attempt epoch best takes.
 static void relever(Travail *t, int moi) {
   SuiviEssais *s = t->suivi;
   TemoinSuivi temoin(t, moi);
+  const int autres = std::max(t->plan.nb_fils - 1, 1);
   for (;;) {
+    int candidats[NB_ESSAIS] = {};
+    int nb_candidats = 0;
     bool reste = false;
-    int repris = 0;
-    int faites = 0;
-    for (int essai = 1; essai <= NB_ESSAIS && repris == 0; essai++) {
-      if (essai_fini(s, essai)) {
-        continue;
+    for (int essai = 1; essai <= NB_ESSAIS; essai++) {
+      if (!essai_fini(s, essai)) {
+        reste = true;
+        if (a_reprendre(t, moi, essai)) {
+          candidats[nb_candidats++] = essai;
+        }
       }
-      reste = true;
-      faites = prendre(t, moi, essai, Prise::calee);
-      repris = faites >= 0 ? essai : 0;
     }
     if (!reste) {
       return;
     }
-    if (repris != 0) {
-      reprendre_essais(&temoin, &repris, 1, &faites, t->seuil,
+    const int part = std::min((nb_candidats + autres - 1) / autres, t->cote);
+    int repris[NB_ESSAIS] = {};
+    int faites[NB_ESSAIS] = {};
+    int nombre = 0;
+    for (int c = 0; c < nb_candidats && nombre < part; c++) {
+      const int f = prendre(t, moi, candidats[c], Prise::calee);
+      if (f >= 0) {
+        repris[nombre] = candidats[c];
+        faites[nombre] = f;
+        nombre++;
+      }
+    }
+    if (nombre > 0) {
+      reprendre_essais(&temoin, repris, nombre, faites, t->seuil,
                        std::chrono::steady_clock::time_point::max());
       continue;
     }
@@ -411,7 +438,7 @@ static void travailler_selon_plan(Travail *t, int moi) {
 // rendre_ordonnancement.
 static void noter_vivant(Travail *t, int moi, bool vivant) {
 #if defined(__linux__)
-  std::lock_guard<std::timed_mutex> garde(t->vivants_verrou);
+  std::lock_guard<std::mutex> garde(t->vivants_verrou);
   t->vivants[moi] = vivant ? static_cast<long>(syscall(SYS_gettid)) : 0;
 #else
   (void)t;
@@ -436,8 +463,16 @@ static void rendre_ordonnancement(Travail *t) {
   const int gentillesse = getpriority(PRIO_PROCESS, 0);
   const bool gentillesse_lue = errno == 0;
   if (sched_getaffinity(0, sizeof masque, &masque) != 0 || politique < 0 ||
-      sched_getparam(0, &parametres) != 0 || !t->vivants_verrou.try_lock_for(DELAI_REPRISE)) {
+      sched_getparam(0, &parametres) != 0) {
     return;
+  }
+  // A thread holds the lock for one store: one stalled right there is not waited for.
+  const auto limite = std::chrono::steady_clock::now() + DELAI_REPRISE;
+  while (!t->vivants_verrou.try_lock()) {
+    if (std::chrono::steady_clock::now() >= limite) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   for (int p = 1; p <= NB_ESSAIS; p++) {
     const pid_t fil = static_cast<pid_t>(t->vivants[p]);
@@ -539,6 +574,7 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
   t->plan = plan;
   t->seuil = seuil;
   t->moyens = moyens;
+  t->cote = std::min(std::max(epoques_cote_a_cote(), 1), NB_ESSAIS);
 
   // Threads made with the C library alone, so that nothing is allocated for them here:
   // where one cannot be made (no memory, a limit of processes), the threads already
