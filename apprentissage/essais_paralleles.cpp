@@ -58,11 +58,15 @@ struct Relais {
 };
 
 // A thread's own records: for each attempt it trains, its working record, its kept
-// record and its lowest mean; no other thread reads them.
+// record and its lowest mean, which no other thread reads; and two saves of it, written
+// in turn: the one written is never the one this thread last published, which other
+// threads may be reading.
 struct PlaceFil {
   Reseau reseaux[NB_ESSAIS + 1];
   Reseau gardes[NB_ESSAIS + 1];
   double meilleures[NB_ESSAIS + 1];
+  SauvegardeEssai sauvegardes[NB_ESSAIS + 1][2];
+  int suivante[NB_ESSAIS + 1] = {}; // the save to write next, 0 or 1
 };
 
 // What the threads share, owned by the calling thread and every thread started: the
@@ -157,14 +161,15 @@ static int prendre(Travail *t, int moi, int essai, Prise prise) {
     return -1;
   }
   PlaceFil &f = t->fils[moi];
-  std::memcpy(&f.reseaux[essai], &p.reseau, sizeof(Reseau));
-  if (p.faites > 0) {
-    std::memcpy(&f.gardes[essai], &p.garde, sizeof(Reseau));
+  const SauvegardeEssai &d = *p.sauvegarde;
+  std::memcpy(&f.reseaux[essai], &d.reseau, sizeof(Reseau));
+  if (d.faites > 0) {
+    std::memcpy(&f.gardes[essai], &d.garde, sizeof(Reseau));
   }
-  f.meilleures[essai] = p.meilleure;
+  f.meilleures[essai] = d.meilleure;
   p.porteur = moi;
   p.quand = maintenant;
-  return p.faites;
+  return d.faites;
 }
 
 // The attempts as the thread at place moi trains them: in its own records, each epoch's
@@ -193,19 +198,24 @@ public:
     if (t_->moyens.avant_sauvegarde != nullptr) {
       t_->moyens.avant_sauvegarde(essai, faites);
     }
+    const int n = f_->suivante[essai];
+    SauvegardeEssai &d = f_->sauvegardes[essai][n];
+    d.faites = faites;
+    d.meilleure = meilleure;
+    std::memcpy(&d.reseau, &reseau, sizeof(Reseau));
+    std::memcpy(&d.garde, &garde, sizeof(Reseau));
+    const auto maintenant = std::chrono::steady_clock::now();
     SuiviEssai &e = s_->essais[essai];
     std::lock_guard<std::mutex> verrou(e.verrou);
     PointEssai &p = e.point;
     if (p.porteur != moi_ || e.termine.load(std::memory_order_relaxed)) {
       return false; // taken on by another thread meanwhile
     }
-    if (faites > p.faites) {
-      std::memcpy(&p.reseau, &reseau, sizeof(Reseau));
-      std::memcpy(&p.garde, &garde, sizeof(Reseau));
-      p.meilleure = meilleure;
-      p.faites = faites;
+    if (faites > p.sauvegarde->faites) {
+      p.sauvegarde = &d;
+      f_->suivante[essai] = 1 - n;
     }
-    p.quand = std::chrono::steady_clock::now();
+    p.quand = maintenant;
     return true;
   }
   void terminer(int essai, const Reseau &garde) override {
@@ -548,7 +558,7 @@ static double entrainer_a_la_suite(Reseau *Un_Reseau, Reseau *best_reseau, doubl
 double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil,
                             const PlanEssais &plan, const MoyensEssais &moyens) {
   // About 5 MB, mostly the means of 6 x 100000 epochs: on the heap, once per run; then
-  // the threads' own records, about half a megabyte.
+  // the threads' own records and saves, about two megabytes.
   Bloc<SuiviEssais> suivi = allouer<SuiviEssais>(&moyens, BesoinEssais::suivi);
   if (!suivi) {
     return entrainer_a_la_suite(Un_Reseau, best_reseau, seuil);
@@ -564,10 +574,11 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
   // network routines never touch, so every copy of the kept network carries them.
   const auto debut = std::chrono::steady_clock::now();
   for (int essai = 1; essai <= NB_ESSAIS; essai++) {
-    PointEssai &p = suivi->essais[essai].point;
-    std::memcpy(&p.reseau, Un_Reseau, sizeof(Reseau));
-    debuter_essai(&p.reseau, essai);
-    p.quand = debut;
+    SuiviEssai &e = suivi->essais[essai];
+    std::memcpy(&e.depart.reseau, Un_Reseau, sizeof(Reseau));
+    debuter_essai(&e.depart.reseau, essai);
+    e.point.sauvegarde = &e.depart;
+    e.point.quand = debut;
   }
   Travail *t = bloc.release();
   t->suivi = suivi.release();

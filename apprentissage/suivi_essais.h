@@ -24,15 +24,22 @@
 // out live to the eye, enough that the wake-ups cost nothing beside the epochs.
 constexpr int LOT_REVEIL = 256;
 
-// The saved state of an attempt (under verrou): who trains it, the epochs it holds and
-// when it was saved.
-struct PointEssai {
-  int porteur = -1;               // the thread that trains it (its place in the work), -1: none yet
-  int faites = 0;                 // epochs the state has trained
+// An attempt's state after some epochs, whole: what a thread takes it on from.
+struct SauvegardeEssai {
+  int faites = 0;                 // epochs it has trained
   double meilleure = BEST_DEPART; // lowest mean of those epochs
+  Reseau reseau;                  // the working record (M, W, Z and eta carry on)
+  Reseau garde;                   // the kept record, whole, where faites >= 1
+};
+
+// Who trains an attempt and its last save (under verrou). A save is written outside the
+// lock into a place of its own, then published here under it: a thread the system stops
+// in the middle of a save holds no lock the others need.
+struct PointEssai {
+  int porteur = -1; // the thread that trains it (its place in the work), -1: none yet
+  const SauvegardeEssai *sauvegarde = nullptr; // the last published: the attempt's start,
+                                               // or a save nobody writes while it is here
   std::chrono::steady_clock::time_point quand; // its last save, or when it was taken
-  Reseau reseau;                               // the working record then (M, W, Z and eta carry on)
-  Reseau garde;                                // the kept record then, whole, where faites >= 1
 };
 
 struct SuiviEssai {
@@ -44,8 +51,9 @@ struct SuiviEssai {
   std::atomic<double> moyennes[NB_EPOQUES + 1]; // moyennes[e]: mean of epoch e, e from 1
   std::mutex verrou;
   PointEssai point;
-  Reseau instantane; // whole record after its first epoch of its lowest mean, written
-                     // under verrou by the thread that ends it, before termine
+  SauvegardeEssai depart; // its first weights, written before any thread starts
+  Reseau instantane;      // whole record after its first epoch of its lowest mean, written
+                          // under verrou by the thread that ends it, before termine
 };
 
 struct SuiviEssais {
