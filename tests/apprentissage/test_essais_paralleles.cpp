@@ -410,6 +410,7 @@ int lancer_suivi(pthread_t *fil, const pthread_attr_t *attributs, void *(*debut)
 // test's; how many threads.
 struct Demandes {
   bool refuser_suivi = false, refuser_voies = false, refuser_fils = false;
+  int fils_permis = -1; // threads made before the others are refused; -1: all
   std::atomic<int> suivi{0}, travail{0}, voies{0}, voies_ailleurs{0}, fils{0};
   pthread_t appelant{};
 };
@@ -429,7 +430,8 @@ void *allouer_ou_refuser(BesoinEssais besoin, std::size_t alignement, std::size_
 int lancer_ou_refuser(pthread_t *fil, const pthread_attr_t *attributs, void *(*debut)(void *),
                       void *argument) {
   demandes->fils++;
-  if (demandes->refuser_fils)
+  if (demandes->refuser_fils ||
+      (demandes->fils_permis >= 0 && demandes->fils > demandes->fils_permis))
     return EAGAIN;
   return lancer_suivi(fil, attributs, debut, argument);
 }
@@ -439,7 +441,8 @@ struct CasDeRepli {
   const char *nom;
   bool sans_suivi, sans_voies, sans_fil;
   PlanEssais plan;
-  int baisse; // index in BAISSES at whose mean it converges; -1: the program's threshold
+  int baisse;           // index in BAISSES at whose mean it converges; -1: the program's threshold
+  int fils_permis = -1; // threads made before the others are refused; -1: all
 };
 
 void PrintTo(const CasDeRepli &c, std::ostream *flux) {
@@ -463,6 +466,7 @@ TEST_P(EssaisCompletsRepli, CheminPrisEtOctetsDeLaReference) {
   d.refuser_suivi = c.sans_suivi;
   d.refuser_voies = c.sans_voies;
   d.refuser_fils = c.sans_fil;
+  d.fils_permis = c.fils_permis;
   d.appelant = pthread_self();
   demandes = &d;
   FilsSuivis fils;
@@ -490,13 +494,15 @@ TEST_P(EssaisCompletsRepli, CheminPrisEtOctetsDeLaReference) {
     return;
   }
   EXPECT_EQ(d.travail, 1);
-  EXPECT_EQ(d.fils, c.sans_fil ? 1 : c.plan.nb_fils);
+  EXPECT_EQ(d.fils, c.sans_fil ? 1 : c.fils_permis >= 0 ? c.fils_permis + 1 : c.plan.nb_fils);
   // Every group that holds several attempts asks for its lanes once; with no thread
   // made, every one from the calling thread.
   if (c.baisse < 0) {
     EXPECT_EQ(d.voies, groupes_en_voies(c.plan));
   }
-  EXPECT_GT(d.voies, 0);
+  if (groupes_en_voies(c.plan) > 0 && c.plan.relais_us == 0) {
+    EXPECT_GT(d.voies, 0);
+  }
   EXPECT_EQ(d.voies_ailleurs, c.sans_fil ? 0 : d.voies.load());
 }
 
@@ -508,6 +514,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasDeRepli{"sans_memoire_pour_les_essais_baisse1", true, false, false,
                    plan_essais(2, NB_PAR_GROUPE, 1), 1},
         CasDeRepli{"sans_fil", false, false, true, plan_fait_main(2, {4, 2}, NB_VOIES), -1},
+        // Fewer threads than planned: the groups, the relay's rounds, on those made.
+        CasDeRepli{"un_fil_sur_trois", false, false, false, plan_fait_main(3, {2, 2, 2}), -1, 1},
+        CasDeRepli{"deux_fils_sur_six_baisse3", false, false, false, plan_essais(6, 1, 1), 3, 2},
+        CasDeRepli{"relais_deux_fils_sur_quatre", false, false, false, plan_en_relais(4, 1000), -1,
+                   2},
         CasDeRepli{"sans_fil_baisse3", false, false, true, plan_fait_main(2, {4, 2}, NB_VOIES), 3},
         CasDeRepli{"sans_etat_des_voies", false, true, false, plan_fait_main(2, {4, 2}), -1},
         CasDeRepli{"sans_etat_des_voies_baisse2", false, true, false,
