@@ -13,7 +13,6 @@
 #include <atomic>
 #include <bitset>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #if defined(_WIN32)
@@ -25,6 +24,7 @@
 #include <mutex>
 #include <new>
 #include <pthread.h>
+#include <semaphore.h>
 #include <thread>
 #if defined(__linux__)
 #include <sched.h>
@@ -35,21 +35,37 @@
 
 namespace {
 
-// No save of an attempt for so long (thousands of epochs' time, a save every LOT_POINT),
-// its thread is deemed stalled: another takes the attempt on from its last save.
+// No epoch of an attempt for so long (thousands of epochs' time), its thread is deemed
+// stalled: another takes the attempt on from its last save. Its progress is told by its
+// epochs, not by its saves, so that where epochs are slow (an emulator, a sanitizer) a
+// thread that trains is never deemed stalled between two saves.
 constexpr std::chrono::milliseconds DELAI_REPRISE{20};
 
 // A round of the relay: the groups of attempts it trains, formed by the last thread to
 // arrive at its start, the next group to take, and when its groups pause. Threads are
-// known by their places, bit p for place p.
+// known by their places, bit p for place p. Each waits for the round on a semaphore of
+// its own: posting one never waits, where a condition variable's notify may wait for a
+// woken waiter that the system does not run.
 struct Relais {
+  Relais() {
+    for (sem_t &s : reveils) {
+      sem_init(&s, 0, 0);
+    }
+  }
+  ~Relais() {
+    for (sem_t &s : reveils) {
+      sem_destroy(&s);
+    }
+  }
+  Relais(const Relais &) = delete;
+  Relais &operator=(const Relais &) = delete;
   std::mutex verrou;
-  std::condition_variable debut;
-  bool connus = false;  // the threads that take part are known
-  unsigned membres = 0; // threads the rounds wait for
-  unsigned arrives = 0; // threads waiting for the next round
-  unsigned tour = 0;    // rounds formed
-  bool fini = false;    // every attempt has ended
+  sem_t reveils[NB_ESSAIS + 1]; // reveils[p]: the thread at place p
+  bool connus = false;          // the threads that take part are known
+  unsigned membres = 0;         // threads the rounds wait for
+  unsigned arrives = 0;         // threads waiting for the next round
+  unsigned tour = 0;            // rounds formed
+  bool fini = false;            // every attempt has ended
   int nb_groupes = 0;
   int essais[NB_ESSAIS][NB_ESSAIS] = {}; // essais[g][n]: attempt n of group g
   int nombres[NB_ESSAIS] = {};           // nombres[g]: its attempts
@@ -67,6 +83,7 @@ struct PlaceFil {
   double meilleures[NB_ESSAIS + 1];
   SauvegardeEssai sauvegardes[NB_ESSAIS + 1][2];
   int suivante[NB_ESSAIS + 1] = {}; // the save to write next, 0 or 1
+  unsigned battements = 0;          // the thread's beats, each a new value of a pouls
 };
 
 // What the threads share, owned by the calling thread and every thread started: the
@@ -143,21 +160,31 @@ static void lacher(Travail *t) {
   }
 }
 
-// Which attempts a thread may take: those no thread has taken yet, those whose thread has
-// saved nothing for DELAI_REPRISE or that it holds itself, or any (the relay's rounds
-// give each to one thread).
+// Gives attempt essai's pouls a value it never had: the place moi in the top bits, the
+// thread's count of beats below.
+static void battre(Travail *t, int moi, int essai) {
+  unsigned &b = t->fils[moi].battements;
+  b = (b + 1) & 0x0fffffffu;
+  t->suivi->essais[essai].pouls.store((static_cast<unsigned>(moi) << 28) | b,
+                                      std::memory_order_relaxed);
+}
+
+// Which attempts a thread may take: those no thread has taken yet, those whose pouls is
+// still the one it saw for DELAI_REPRISE or that it holds itself, or any (the relay's
+// rounds give each to one thread).
 enum class Prise { libre, calee, toujours };
 
 // Attempt essai for the thread at place moi, under the attempt's lock: its last save into
 // the thread's records, the thread its holder from now. Returns the epochs saved, or -1
-// where it needs no more training or cannot be taken as prise says.
-static int prendre(Travail *t, int moi, int essai, Prise prise) {
+// where it needs no more training or cannot be taken as prise says (calee: pouls_vu the
+// pouls seen still).
+static int prendre(Travail *t, int moi, int essai, Prise prise, unsigned pouls_vu = 0) {
   SuiviEssai &e = t->suivi->essais[essai];
   std::lock_guard<std::mutex> garde(e.verrou);
   PointEssai &p = e.point;
-  const auto maintenant = std::chrono::steady_clock::now();
   if (essai_fini(t->suivi, essai) || (prise == Prise::libre && p.porteur >= 0) ||
-      (prise == Prise::calee && p.porteur != moi && maintenant - p.quand < DELAI_REPRISE)) {
+      (prise == Prise::calee && p.porteur != moi &&
+       e.pouls.load(std::memory_order_relaxed) != pouls_vu)) {
     return -1;
   }
   PlaceFil &f = t->fils[moi];
@@ -168,7 +195,7 @@ static int prendre(Travail *t, int moi, int essai, Prise prise) {
   }
   f.meilleures[essai] = d.meilleure;
   p.porteur = moi;
-  p.quand = maintenant;
+  battre(t, moi, essai);
   return d.faites;
 }
 
@@ -186,6 +213,7 @@ public:
     return essai_fini(s_, essai);
   }
   void publier(int essai, int epoque, double moyenne, bool converge) override {
+    battre(t_, moi_, essai);
     s_->essais[essai].moyennes[epoque].store(moyenne, std::memory_order_relaxed);
     if (converge) {
       converge_[essai] = true;
@@ -204,7 +232,6 @@ public:
     d.meilleure = meilleure;
     std::memcpy(&d.reseau, &reseau, sizeof(Reseau));
     std::memcpy(&d.garde, &garde, sizeof(Reseau));
-    const auto maintenant = std::chrono::steady_clock::now();
     SuiviEssai &e = s_->essais[essai];
     std::lock_guard<std::mutex> verrou(e.verrou);
     PointEssai &p = e.point;
@@ -215,7 +242,6 @@ public:
       p.sauvegarde = &d;
       f_->suivante[essai] = 1 - n;
     }
-    p.quand = maintenant;
     return true;
   }
   void terminer(int essai, const Reseau &garde) override {
@@ -266,45 +292,54 @@ static void entrainer_groupe_du_plan(Travail *t, int moi, int g) {
   entrainer_groupe(&temoin, t->plan.premier[g], nombre, voies.get(), t->plan.largeur, t->seuil);
 }
 
-// True where the thread at place moi may take attempt essai on (Prise::calee), as the
-// attempt's lock shows now.
-static bool a_reprendre(Travail *t, int moi, int essai) {
+// True where the thread at place moi holds attempt essai (it paused there).
+static bool tenu_par(Travail *t, int moi, int essai) {
   SuiviEssai &e = t->suivi->essais[essai];
   std::lock_guard<std::mutex> garde(e.verrou);
-  return e.point.porteur == moi ||
-         std::chrono::steady_clock::now() - e.point.quand >= DELAI_REPRISE;
+  return e.point.porteur == moi;
 }
 
-// Once no group is left: until every attempt has ended, takes on attempts whose thread has
-// saved nothing for DELAI_REPRISE, from their last saves, and on again those of them that
-// paused when one ended; sleeps meanwhile, woken at the end of each attempt. The other
-// threads share such attempts: each takes its part of them, the first ones, side by side
-// up to what the one-attempt epoch best takes.
+// Once no group is left: until every attempt has ended, takes on attempts whose pouls it
+// has seen still for DELAI_REPRISE, from their last saves, and on again those of them
+// that paused when one ended; sleeps a quarter of DELAI_REPRISE between two looks. The
+// other threads share such attempts: each takes its share of them, the first ones, side
+// by side up to what the one-attempt epoch best takes.
 static void relever(Travail *t, int moi) {
   SuiviEssais *s = t->suivi;
   TemoinSuivi temoin(t, moi);
   const int autres = std::max(t->plan.nb_fils - 1, 1);
+  bool vu[NB_ESSAIS + 1] = {};
+  unsigned pouls[NB_ESSAIS + 1] = {};
+  std::chrono::steady_clock::time_point depuis[NB_ESSAIS + 1];
   for (;;) {
+    const auto maintenant = std::chrono::steady_clock::now();
     int candidats[NB_ESSAIS] = {};
     int nb_candidats = 0;
     bool reste = false;
     for (int essai = 1; essai <= NB_ESSAIS; essai++) {
-      if (!essai_fini(s, essai)) {
-        reste = true;
-        if (a_reprendre(t, moi, essai)) {
-          candidats[nb_candidats++] = essai;
-        }
+      if (essai_fini(s, essai)) {
+        continue;
+      }
+      reste = true;
+      const unsigned p = s->essais[essai].pouls.load(std::memory_order_relaxed);
+      if (!vu[essai] || p != pouls[essai]) {
+        vu[essai] = true;
+        pouls[essai] = p;
+        depuis[essai] = maintenant;
+      }
+      if (maintenant - depuis[essai] >= DELAI_REPRISE || tenu_par(t, moi, essai)) {
+        candidats[nb_candidats++] = essai;
       }
     }
     if (!reste) {
       return;
     }
-    const int part = std::min((nb_candidats + autres - 1) / autres, t->cote);
+    const int quote_part = std::min((nb_candidats + autres - 1) / autres, t->cote);
     int repris[NB_ESSAIS] = {};
     int faites[NB_ESSAIS] = {};
     int nombre = 0;
-    for (int c = 0; c < nb_candidats && nombre < part; c++) {
-      const int f = prendre(t, moi, candidats[c], Prise::calee);
+    for (int c = 0; c < nb_candidats && nombre < quote_part; c++) {
+      const int f = prendre(t, moi, candidats[c], Prise::calee, pouls[candidats[c]]);
       if (f >= 0) {
         repris[nombre] = candidats[c];
         faites[nombre] = f;
@@ -316,8 +351,7 @@ static void relever(Travail *t, int moi) {
                        std::chrono::steady_clock::time_point::max());
       continue;
     }
-    std::unique_lock<std::mutex> garde(s->verrou);
-    s->repos.wait_for(garde, DELAI_REPRISE / 4);
+    std::this_thread::sleep_for(DELAI_REPRISE / 4);
   }
 }
 
@@ -334,8 +368,9 @@ static void travailler(Travail *t, int moi) {
 // The next round of the relay, under its lock: the attempts not ended, the most advanced
 // first, cut into as many groups as threads (fewer where fewer attempts are left), the
 // larger groups first, so that the least advanced train alone or in the smallest groups
-// and catch up. fini where none is left. Wakes the threads.
-static void former_tour(Travail *t) {
+// and catch up. fini where none is left. Wakes the threads waiting, but for the one at
+// place moi (-1: none), which forms it.
+static void former_tour(Travail *t, int moi) {
   Relais &r = t->relais;
   int restants[NB_ESSAIS] = {};
   int faites[NB_ESSAIS + 1] = {};
@@ -360,9 +395,33 @@ static void former_tour(Travail *t) {
   }
   r.prochain = 0;
   r.echeance = std::chrono::steady_clock::now() + std::chrono::microseconds(t->plan.relais_us);
+  for (int p = 0; p <= NB_ESSAIS; p++) {
+    if (p != moi && ((r.arrives >> p) & 1) != 0) {
+      sem_post(&r.reveils[p]);
+    }
+  }
   r.arrives = 0;
   r.tour++;
-  r.debut.notify_all();
+}
+
+// Sleeps on the semaphore of a thread of the relay until it is posted or, where limite is
+// not null, until then at most; a signal ends it early too.
+static void attendre_reveil(sem_t *reveil, const std::chrono::steady_clock::time_point *limite) {
+  if (limite == nullptr) {
+    sem_wait(reveil);
+    return;
+  }
+  // sem_timedwait takes a time of the system clock: the steady clock's span from now.
+  const auto reste = std::max(*limite - std::chrono::steady_clock::now(),
+                              std::chrono::steady_clock::duration::zero());
+  const auto fin = std::chrono::system_clock::now().time_since_epoch() +
+                   std::chrono::duration_cast<std::chrono::system_clock::duration>(reste);
+  const auto secondes = std::chrono::duration_cast<std::chrono::seconds>(fin);
+  timespec quand{};
+  quand.tv_sec = static_cast<time_t>(secondes.count());
+  quand.tv_nsec = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(fin - secondes).count());
+  sem_timedwait(reveil, &quand);
 }
 
 // Waits at the start of the next round for the thread at place moi, which takes part in
@@ -382,15 +441,18 @@ static bool attendre_tour(Travail *t, int moi) {
   }
   r.arrives |= 1u << moi;
   if (r.connus && r.arrives == r.membres) {
-    former_tour(t);
+    former_tour(t, moi);
   }
   while (r.tour == tour) {
-    if (!r.connus) {
-      r.debut.wait(garde);
-    } else if (r.debut.wait_until(garde, r.echeance + DELAI_REPRISE) == std::cv_status::timeout &&
-               r.tour == tour) {
+    const bool connus = r.connus;
+    const auto limite = r.echeance + DELAI_REPRISE;
+    garde.unlock();
+    attendre_reveil(&r.reveils[moi], connus ? &limite : nullptr);
+    garde.lock();
+    if (r.tour == tour && r.connus &&
+        std::chrono::steady_clock::now() >= r.echeance + DELAI_REPRISE) {
       r.membres = r.arrives;
-      former_tour(t);
+      former_tour(t, moi);
     }
   }
   return !r.fini;
@@ -572,13 +634,11 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
   // seed: the same weights as when each attempt is drawn just before it trains.
   // Each attempt starts from the caller's record, whose index-0 elements the
   // network routines never touch, so every copy of the kept network carries them.
-  const auto debut = std::chrono::steady_clock::now();
   for (int essai = 1; essai <= NB_ESSAIS; essai++) {
     SuiviEssai &e = suivi->essais[essai];
     std::memcpy(&e.depart.reseau, Un_Reseau, sizeof(Reseau));
     debuter_essai(&e.depart.reseau, essai);
     e.point.sauvegarde = &e.depart;
-    e.point.quand = debut;
   }
   Travail *t = bloc.release();
   t->suivi = suivi.release();
@@ -617,9 +677,14 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
     r.membres = nb_fils > 0 ? ((1u << nb_fils) - 1) << 1 : 1u;
     r.echeance = std::chrono::steady_clock::now();
     if (nb_fils > 0 && r.arrives == r.membres) {
-      former_tour(t);
+      former_tour(t, -1);
     } else {
-      r.debut.notify_all(); // the threads waiting already now watch for one that is late
+      // The threads waiting already now watch for one that is late.
+      for (int p = 1; p <= nb_fils; p++) {
+        if (((r.arrives >> p) & 1) != 0) {
+          sem_post(&r.reveils[p]);
+        }
+      }
     }
   }
   if (nb_fils == 0) {
@@ -632,10 +697,6 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
   const double best_erreur = imprimer_essais(s, &retenu);
   // The threads still training attempts after the last printed stop at their next epoch.
   s->clos.store(true, std::memory_order_relaxed);
-  {
-    std::lock_guard<std::mutex> garde(s->verrou);
-    s->repos.notify_all();
-  }
   rendre_ordonnancement(t);
   std::memcpy(best_reseau, &s->essais[retenu].instantane, sizeof(Reseau));
   std::memcpy(Un_Reseau, best_reseau, sizeof(Reseau));

@@ -35,7 +35,6 @@ void terminer_essai(SuiviEssais *s, int essai, bool converge, const Reseau &gard
   if (s->attendu == essai) {
     s->reveil.notify_one();
   }
-  s->repos.notify_all();
 }
 
 void signaler_convergence(SuiviEssais *s, int essai) {

@@ -39,7 +39,6 @@ struct PointEssai {
   int porteur = -1; // the thread that trains it (its place in the work), -1: none yet
   const SauvegardeEssai *sauvegarde = nullptr; // the last published: the attempt's start,
                                                // or a save nobody writes while it is here
-  std::chrono::steady_clock::time_point quand; // its last save, or when it was taken
 };
 
 struct SuiviEssai {
@@ -47,6 +46,9 @@ struct SuiviEssai {
   // write theirs at every epoch.
   alignas(64) std::atomic<int> faites{0}; // epochs whose means are published, 0 to NB_EPOQUES
   std::atomic<bool> termine{false};       // no epoch follows the published ones
+  // Changes at every epoch a thread trains of it and wherever a thread takes it: a
+  // thread that sees it still for long knows that nobody trains it.
+  std::atomic<unsigned> pouls{0};
   bool converge = false; // its last epoch reached the threshold (under verrou, before termine)
   std::atomic<double> moyennes[NB_EPOQUES + 1]; // moyennes[e]: mean of epoch e, e from 1
   std::mutex verrou;
@@ -64,7 +66,6 @@ struct SuiviEssais {
   std::atomic<bool> clos{false}; // the printer is done: nothing more is to be trained
   std::mutex verrou;
   std::condition_variable reveil; // the printer's
-  std::condition_variable repos;  // threads with nothing to train, watching for stalls
   int attendu = 0; // attempt the printer sleeps on, 0 while it does not (under verrou)
 };
 
@@ -73,8 +74,7 @@ struct SuiviEssais {
 void publier_epoque(SuiviEssais *s, int essai, int epoque);
 
 // Marks attempt `essai` ended after its published epochs (converge: at the threshold),
-// its kept record garde, unless another thread ended it first; wakes the printer and the
-// threads at rest.
+// its kept record garde, unless another thread ended it first; wakes the printer.
 void terminer_essai(SuiviEssais *s, int essai, bool converge, const Reseau &garde);
 
 // Lowers premier_converge to `essai` if it is above.
