@@ -368,9 +368,9 @@ static void travailler(Travail *t, int moi) {
 // The next round of the relay, under its lock: the attempts not ended, the most advanced
 // first, cut into as many groups as threads (fewer where fewer attempts are left), the
 // larger groups first, so that the least advanced train alone or in the smallest groups
-// and catch up. fini where none is left. Wakes the threads waiting, but for the one at
-// place moi (-1: none), which forms it.
-static void former_tour(Travail *t, int moi) {
+// and catch up. fini where none is left. Returns the threads waiting, to be woken once
+// the lock is let go (a thread the system stops in a call to it would hold the lock).
+static unsigned former_tour(Travail *t) {
   Relais &r = t->relais;
   int restants[NB_ESSAIS] = {};
   int faites[NB_ESSAIS + 1] = {};
@@ -395,13 +395,19 @@ static void former_tour(Travail *t, int moi) {
   }
   r.prochain = 0;
   r.echeance = std::chrono::steady_clock::now() + std::chrono::microseconds(t->plan.relais_us);
+  const unsigned attente = r.arrives;
+  r.arrives = 0;
+  r.tour++;
+  return attente;
+}
+
+// Wakes the threads of the relay in reveil, bit p for place p.
+static void reveiller_relais(Relais &r, unsigned reveil) {
   for (int p = 0; p <= NB_ESSAIS; p++) {
-    if (p != moi && ((r.arrives >> p) & 1) != 0) {
+    if (((reveil >> p) & 1) != 0) {
       sem_post(&r.reveils[p]);
     }
   }
-  r.arrives = 0;
-  r.tour++;
 }
 
 // Sleeps on the semaphore of a thread of the relay until it is posted or, where limite is
@@ -440,8 +446,9 @@ static bool attendre_tour(Travail *t, int moi) {
     r.membres |= 1u << moi;
   }
   r.arrives |= 1u << moi;
+  unsigned reveil = 0;
   if (r.connus && r.arrives == r.membres) {
-    former_tour(t, moi);
+    reveil = former_tour(t);
   }
   while (r.tour == tour) {
     const bool connus = r.connus;
@@ -452,10 +459,13 @@ static bool attendre_tour(Travail *t, int moi) {
     if (r.tour == tour && r.connus &&
         std::chrono::steady_clock::now() >= r.echeance + DELAI_REPRISE) {
       r.membres = r.arrives;
-      former_tour(t, moi);
+      reveil = former_tour(t);
     }
   }
-  return !r.fini;
+  const bool fini = r.fini;
+  garde.unlock();
+  reveiller_relais(r, reveil & ~(1u << moi));
+  return !fini;
 }
 
 // A thread of the relay: at each round, takes groups of the round until none is left,
@@ -510,8 +520,9 @@ static void travailler_selon_plan(Travail *t, int moi) {
 // rendre_ordonnancement.
 static void noter_vivant(Travail *t, int moi, bool vivant) {
 #if defined(__linux__)
+  const long fil = vivant ? static_cast<long>(syscall(SYS_gettid)) : 0;
   std::lock_guard<std::mutex> garde(t->vivants_verrou);
-  t->vivants[moi] = vivant ? static_cast<long>(syscall(SYS_gettid)) : 0;
+  t->vivants[moi] = fil;
 #else
   (void)t;
   (void)moi;
@@ -671,21 +682,17 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
   if (plan.relais_us > 0) {
     // The relay's rounds start once the threads that could be started are known; with
     // none, this thread trains them all, round after round, then prints.
+    // The threads waiting already are woken: to train, or to watch for one that is late.
     Relais &r = t->relais;
-    std::unique_lock<std::mutex> garde(r.verrou);
-    r.connus = true;
-    r.membres = nb_fils > 0 ? ((1u << nb_fils) - 1) << 1 : 1u;
-    r.echeance = std::chrono::steady_clock::now();
-    if (nb_fils > 0 && r.arrives == r.membres) {
-      former_tour(t, -1);
-    } else {
-      // The threads waiting already now watch for one that is late.
-      for (int p = 1; p <= nb_fils; p++) {
-        if (((r.arrives >> p) & 1) != 0) {
-          sem_post(&r.reveils[p]);
-        }
-      }
+    unsigned reveil = 0;
+    {
+      std::lock_guard<std::mutex> garde(r.verrou);
+      r.connus = true;
+      r.membres = nb_fils > 0 ? ((1u << nb_fils) - 1) << 1 : 1u;
+      r.echeance = std::chrono::steady_clock::now();
+      reveil = nb_fils > 0 && r.arrives == r.membres ? former_tour(t) : r.arrives;
     }
+    reveiller_relais(r, reveil);
   }
   if (nb_fils == 0) {
     // No thread at all: train here first, then print; the lines are the same.

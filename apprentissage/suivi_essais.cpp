@@ -2,6 +2,21 @@
 
 #include <cstring>
 
+// Wakes the printer where it sleeps on attempt essai. The lock taken and let go first:
+// either the printer has not yet tested the count and will see what is published, or it
+// sleeps already and hears the signal. The signal after it, a call to the system that a
+// thread the system stops there would otherwise hold the lock through.
+static void reveiller(SuiviEssais *s, int essai) {
+  bool attendu = false;
+  {
+    std::lock_guard<std::mutex> garde(s->verrou);
+    attendu = s->attendu == essai;
+  }
+  if (attendu) {
+    s->reveil.notify_one();
+  }
+}
+
 void publier_epoque(SuiviEssais *s, int essai, int epoque) {
   // The count only grows: a thread that trains epochs another has published already
   // leaves it, so the printer never sees it fall back after an attempt's end.
@@ -11,12 +26,7 @@ void publier_epoque(SuiviEssais *s, int essai, int epoque) {
                                                           std::memory_order_relaxed)) {
   }
   if (epoque % LOT_REVEIL == 0) {
-    // Under the lock: either the printer has not yet tested the count and will see
-    // this epoch, or it sleeps already and hears the signal.
-    std::lock_guard<std::mutex> garde(s->verrou);
-    if (s->attendu == essai) {
-      s->reveil.notify_one();
-    }
+    reveiller(s, essai);
   }
 }
 
@@ -31,10 +41,7 @@ void terminer_essai(SuiviEssais *s, int essai, bool converge, const Reseau &gard
     e.converge = converge;
     e.termine.store(true, std::memory_order_release);
   }
-  std::lock_guard<std::mutex> garde_suivi(s->verrou);
-  if (s->attendu == essai) {
-    s->reveil.notify_one();
-  }
+  reveiller(s, essai);
 }
 
 void signaler_convergence(SuiviEssais *s, int essai) {
