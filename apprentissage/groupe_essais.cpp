@@ -4,9 +4,30 @@
 #include "apprentissage/exemples.h"
 #include "noyaux/noyau_groupe.h"
 
+#include <cstring>
 #include <limits>
 
 namespace {
+
+// Attempt n's kept record whole, without changing the group: where it has kept an epoch
+// here, rebuilt (lanes) and copied into copie, the rate then lowered as the kept epoch's
+// end lowered it; else its kept record as it came, whole already.
+const Reseau &garde_entiere(GroupeEssais *g, int n, Reseau *copie) {
+  if (((g->gardees >> n) & 1) == 0) {
+    return *g->gardes[n];
+  }
+  rendre_garde(g, n);
+  std::memcpy(copie, g->gardes[n], sizeof(Reseau));
+  baisser_taux(copie);
+  return *copie;
+}
+
+// Hands attempt n's state after faites epochs to t; false where t takes it away.
+bool sauver(TemoinEssais *t, GroupeEssais *g, int n, int essai, int faites, double meilleure) {
+  Reseau copie;
+  rendre_reseau(g, n);
+  return t->sauver(essai, faites, *g->reseaux[n], garde_entiere(g, n, &copie), meilleure);
+}
 
 // The loop of both entries: attempt essais[n] from epoch faites[n] + 1; with a pause
 // (echeance not null), the attempts left training stop at the start of the first epoch
@@ -44,7 +65,7 @@ bool entrainer(TemoinEssais *t, const int essais[], int nombre, int faites[], Es
     for (int n = 0; n < nombre; n++) {
       if (((en_cours >> n) & 1) != 0 && t->abandonne(essais[n])) {
         en_cours &= ~(1u << n);
-        t->terminer(essais[n]);
+        t->terminer(essais[n], *gardes[n]);
       }
       // An attempt that has ended runs on with the others, its sums unread and nothing
       // more kept.
@@ -71,10 +92,13 @@ bool entrainer(TemoinEssais *t, const int essais[], int nombre, int faites[], Es
       if (fini) {
         converge = true;
         en_cours &= ~(1u << n);
-        t->terminer(essais[n]);
+        Reseau copie;
+        t->terminer(essais[n], garde_entiere(&g, n, &copie));
       } else if (epoque == NB_EPOQUES) {
         en_cours &= ~(1u << n);
         au_bout |= 1u << n;
+      } else if (epoque % LOT_POINT == 0 && !sauver(t, &g, n, essais[n], epoque, *meilleures[n])) {
+        en_cours &= ~(1u << n);
       }
     }
   }
@@ -85,9 +109,13 @@ bool entrainer(TemoinEssais *t, const int essais[], int nombre, int faites[], Es
       baisser_taux(gardes[n]);
     }
   }
+  g.gardees = 0;
   for (int n = 0; n < nombre; n++) {
     if (((au_bout >> n) & 1) != 0) {
-      t->terminer(essais[n]);
+      t->terminer(essais[n], *gardes[n]);
+    } else if (((en_cours >> n) & 1) != 0) {
+      // Paused: the state a later call takes on.
+      sauver(t, &g, n, essais[n], faites[n], *meilleures[n]);
     }
   }
   return converge;

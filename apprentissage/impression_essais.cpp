@@ -15,7 +15,7 @@ double imprimer_essais(SuiviEssais *s, int *essai_retenu) {
       const int faites = e.faites.load(std::memory_order_acquire);
       while (imprimees < faites) {
         imprimees++;
-        const double erreur_moyenne = e.moyennes[imprimees];
+        const double erreur_moyenne = e.moyennes[imprimees].load(std::memory_order_relaxed);
         if (erreur_moyenne < best_erreur) {
           best_erreur = erreur_moyenne;
           retenu = essai;

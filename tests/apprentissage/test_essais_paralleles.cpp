@@ -18,10 +18,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <pthread.h>
 #include <sstream>
 #include <string>
@@ -359,23 +361,68 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+// The threads a training starts, followed to their end: each runs its routine, then says
+// so, so that a test waits for every one before the state they use goes away.
+struct FilsSuivis {
+  struct Depart {
+    void *(*debut)(void *);
+    void *argument;
+  };
+  std::mutex verrou;
+  std::condition_variable fin;
+  int en_vie = 0;
+  int nb = 0;
+  Depart departs[NB_ESSAIS];
+
+  void attendre_la_fin() {
+    std::unique_lock<std::mutex> garde(verrou);
+    fin.wait(garde, [this] { return en_vie == 0; });
+  }
+};
+
+FilsSuivis *fils_suivis = nullptr;
+
+void *fil_suivi(void *depart) {
+  const FilsSuivis::Depart d = *static_cast<FilsSuivis::Depart *>(depart);
+  d.debut(d.argument);
+  std::lock_guard<std::mutex> garde(fils_suivis->verrou);
+  fils_suivis->en_vie--;
+  fils_suivis->fin.notify_all();
+  return nullptr;
+}
+
+int lancer_suivi(pthread_t *fil, const pthread_attr_t *attributs, void *(*debut)(void *),
+                 void *argument) {
+  FilsSuivis &f = *fils_suivis;
+  std::lock_guard<std::mutex> garde(f.verrou);
+  FilsSuivis::Depart *d = &f.departs[f.nb];
+  *d = {debut, argument};
+  const int erreur = pthread_create(fil, attributs, fil_suivi, d);
+  if (erreur == 0) {
+    f.nb++;
+    f.en_vie++;
+  }
+  return erreur;
+}
+
 // Memory and threads for the training that say no where a case asks, and note what was
 // asked of them: of each need, how many blocks, how many from another thread than the
 // test's; how many threads.
 struct Demandes {
   bool refuser_suivi = false, refuser_voies = false, refuser_fils = false;
-  std::atomic<int> suivi{0}, voies{0}, voies_ailleurs{0}, fils{0};
+  int fils_permis = -1; // threads made before the others are refused; -1: all
+  std::atomic<int> suivi{0}, travail{0}, voies{0}, voies_ailleurs{0}, fils{0};
   pthread_t appelant{};
 };
 
 Demandes *demandes = nullptr;
 
 void *allouer_ou_refuser(BesoinEssais besoin, std::size_t alignement, std::size_t taille) {
-  const bool suivi = besoin == BesoinEssais::suivi;
-  (suivi ? demandes->suivi : demandes->voies)++;
-  if (!suivi && !pthread_equal(pthread_self(), demandes->appelant))
+  const bool voies = besoin == BesoinEssais::voies;
+  (besoin == BesoinEssais::suivi ? demandes->suivi : voies ? demandes->voies : demandes->travail)++;
+  if (voies && !pthread_equal(pthread_self(), demandes->appelant))
     demandes->voies_ailleurs++;
-  if (suivi ? demandes->refuser_suivi : demandes->refuser_voies)
+  if (besoin == BesoinEssais::suivi ? demandes->refuser_suivi : voies && demandes->refuser_voies)
     return nullptr;
   return bloc_essais(besoin, alignement, taille);
 }
@@ -383,9 +430,10 @@ void *allouer_ou_refuser(BesoinEssais besoin, std::size_t alignement, std::size_
 int lancer_ou_refuser(pthread_t *fil, const pthread_attr_t *attributs, void *(*debut)(void *),
                       void *argument) {
   demandes->fils++;
-  if (demandes->refuser_fils)
+  if (demandes->refuser_fils ||
+      (demandes->fils_permis >= 0 && demandes->fils > demandes->fils_permis))
     return EAGAIN;
-  return pthread_create(fil, attributs, debut, argument);
+  return lancer_suivi(fil, attributs, debut, argument);
 }
 
 // A way the training goes where something is refused, and the plan it is given.
@@ -393,7 +441,8 @@ struct CasDeRepli {
   const char *nom;
   bool sans_suivi, sans_voies, sans_fil;
   PlanEssais plan;
-  int baisse; // index in BAISSES at whose mean it converges; -1: the program's threshold
+  int baisse;           // index in BAISSES at whose mean it converges; -1: the program's threshold
+  int fils_permis = -1; // threads made before the others are refused; -1: all
 };
 
 void PrintTo(const CasDeRepli &c, std::ostream *flux) {
@@ -417,9 +466,12 @@ TEST_P(EssaisCompletsRepli, CheminPrisEtOctetsDeLaReference) {
   d.refuser_suivi = c.sans_suivi;
   d.refuser_voies = c.sans_voies;
   d.refuser_fils = c.sans_fil;
+  d.fils_permis = c.fils_permis;
   d.appelant = pthread_self();
   demandes = &d;
-  const MoyensEssais moyens = {allouer_ou_refuser, lancer_ou_refuser};
+  FilsSuivis fils;
+  fils_suivis = &fils;
+  const MoyensEssais moyens = {allouer_ou_refuser, lancer_ou_refuser, nullptr};
   const double seuil = c.baisse < 0 ? SEUIL_CONVERGENCE : reference->notes[c.baisse].moyenne;
   Aboutissement r;
   r.Un_Reseau = reseau_de_depart();
@@ -427,23 +479,30 @@ TEST_P(EssaisCompletsRepli, CheminPrisEtOctetsDeLaReference) {
   r.console = console_capturee([&] {
     r.best_erreur = entrainer_selon_plan(&r.Un_Reseau, &r.best_reseau, seuil, c.plan, moyens);
   });
+  // Threads left training attempts after the last printed stop at their next epoch.
+  fils.attendre_la_fin();
+  fils_suivis = nullptr;
   demandes = nullptr;
   comparer(c.baisse < 0 ? static_cast<const Aboutissement &>(*reference) : converge_a(c.baisse), r);
 
   EXPECT_EQ(d.suivi, 1);
   if (c.sans_suivi) {
     // One after another on the calling thread, neither threads nor lanes asked for.
+    EXPECT_EQ(d.travail, 0);
     EXPECT_EQ(d.fils, 0);
     EXPECT_EQ(d.voies, 0);
     return;
   }
-  EXPECT_EQ(d.fils, c.sans_fil ? 1 : c.plan.nb_fils);
+  EXPECT_EQ(d.travail, 1);
+  EXPECT_EQ(d.fils, c.sans_fil ? 1 : c.fils_permis >= 0 ? c.fils_permis + 1 : c.plan.nb_fils);
   // Every group that holds several attempts asks for its lanes once; with no thread
   // made, every one from the calling thread.
   if (c.baisse < 0) {
     EXPECT_EQ(d.voies, groupes_en_voies(c.plan));
   }
-  EXPECT_GT(d.voies, 0);
+  if (groupes_en_voies(c.plan) > 0 && c.plan.relais_us == 0) {
+    EXPECT_GT(d.voies, 0);
+  }
   EXPECT_EQ(d.voies_ailleurs, c.sans_fil ? 0 : d.voies.load());
 }
 
@@ -455,10 +514,121 @@ INSTANTIATE_TEST_SUITE_P(
         CasDeRepli{"sans_memoire_pour_les_essais_baisse1", true, false, false,
                    plan_essais(2, NB_PAR_GROUPE, 1), 1},
         CasDeRepli{"sans_fil", false, false, true, plan_fait_main(2, {4, 2}, NB_VOIES), -1},
+        // Fewer threads than planned: the groups, the relay's rounds, on those made.
+        CasDeRepli{"un_fil_sur_trois", false, false, false, plan_fait_main(3, {2, 2, 2}), -1, 1},
+        CasDeRepli{"deux_fils_sur_six_baisse3", false, false, false, plan_essais(6, 1, 1), 3, 2},
+        CasDeRepli{"relais_deux_fils_sur_quatre", false, false, false, plan_en_relais(4, 1000), -1,
+                   2},
         CasDeRepli{"sans_fil_baisse3", false, false, true, plan_fait_main(2, {4, 2}, NB_VOIES), 3},
         CasDeRepli{"sans_etat_des_voies", false, true, false, plan_fait_main(2, {4, 2}), -1},
         CasDeRepli{"sans_etat_des_voies_baisse2", false, true, false,
                    plan_fait_main(1, {6}, NB_VOIES), 2}),
     [](const auto &info) { return std::string(info.param.nom); });
+
+} // namespace
+
+namespace {
+
+// One thread held where it is about to save attempt `essai` the first time from epoch
+// `depuis` on, until the test lets it go: the system not running it, as far as the
+// others can tell.
+struct Retenue {
+  int essai = 0, depuis = 0;
+  std::mutex verrou;
+  std::condition_variable relachement;
+  bool retenu = false, relache = false;
+};
+
+Retenue *retenue = nullptr;
+
+void retenir(int essai, int epoque) {
+  Retenue &r = *retenue;
+  std::unique_lock<std::mutex> garde(r.verrou);
+  if (essai != r.essai || epoque < r.depuis || r.retenu)
+    return;
+  r.retenu = true;
+  r.relachement.wait(garde, [&r] { return r.relache; });
+}
+
+// A plan of two threads or more, the attempt whose thread is held and from which epoch,
+// and the threshold.
+struct CasDeRetenue {
+  Configuration configuration;
+  int essai;
+  int baisse; // index in BAISSES at whose mean it converges; -1: the program's threshold
+  int depuis = 1;
+};
+
+void PrintTo(const CasDeRetenue &c, std::ostream *flux) {
+  *flux << c.configuration.nom << ", attempt " << c.essai << " held from epoch " << c.depuis;
+}
+
+class EssaisCompletsFilRetenu : public EssaisComplets,
+                                public ::testing::WithParamInterface<CasDeRetenue> {};
+
+TEST_P(EssaisCompletsFilRetenu, LesAutresFinissentSesEssaisSansLAttendre) {
+  // The run ends while the thread is held (else this test hangs), with the bytes of the
+  // reference; the thread let go afterwards ends too, the shared state still there.
+  const CasDeRetenue &c = GetParam();
+  FilsSuivis fils;
+  Retenue r;
+  r.essai = c.essai;
+  r.depuis = c.depuis;
+  fils_suivis = &fils;
+  retenue = &r;
+  const MoyensEssais moyens = {bloc_essais, lancer_suivi, retenir};
+  const double seuil = c.baisse < 0 ? SEUIL_CONVERGENCE : reference->notes[c.baisse].moyenne;
+  Aboutissement a;
+  a.Un_Reseau = reseau_de_depart();
+  std::memset(&a.best_reseau, 0xff, sizeof a.best_reseau);
+  a.console = console_capturee([&] {
+    a.best_erreur =
+        entrainer_selon_plan(&a.Un_Reseau, &a.best_reseau, seuil, c.configuration.plan, moyens);
+  });
+  bool retenu = false;
+  {
+    std::lock_guard<std::mutex> garde(r.verrou);
+    retenu = r.retenu;
+    r.relache = true;
+  }
+  r.relachement.notify_all();
+  fils.attendre_la_fin();
+  retenue = nullptr;
+  fils_suivis = nullptr;
+  EXPECT_TRUE(retenu) << "no thread was held";
+  EXPECT_EQ(fils.nb, c.configuration.plan.nb_fils);
+  comparer(c.baisse < 0 ? static_cast<const Aboutissement &>(*reference) : converge_a(c.baisse), a);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, EssaisCompletsFilRetenu,
+    ::testing::Values(
+        // Fixed groups in lanes: the held thread's whole group, before or after the other's.
+        CasDeRetenue{VOIES_DEUX_FILS, 1, -1}, CasDeRetenue{VOIES8_1A4_ET_5A6, 5, -1},
+        CasDeRetenue{VOIES_DEUX_FILS, 4, 2},
+        // Held near the end of attempt 5, whose kept record is the run's: the others take
+        // it on from a save past its last low, so the kept record is the saved one.
+        CasDeRetenue{VOIES_DEUX_FILS, 5, -1, NB_EPOQUES - 1000},
+        CasDeRetenue{COTE_3_ET_3, 5, -1, NB_EPOQUES - 1000},
+        CasDeRetenue{SIX_FILS, 5, -1, NB_EPOQUES - 1000},
+        // Side by side, and this machine's plan for three CPUs.
+        CasDeRetenue{COTE_3_ET_3, 2, -1},
+        CasDeRetenue{Configuration{"plan_3_cpu", 0, true,
+                                   plan_essais(3, largeur_essais(), epoques_cote_a_cote())},
+                     3, -1},
+        // One attempt a thread: the first printed, and one before the attempt that converges.
+        CasDeRetenue{SIX_FILS, 1, -1}, CasDeRetenue{SIX_FILS, 4, 3},
+        // In relay: the rounds go on without the held thread.
+        CasDeRetenue{RELAIS_QUATRE_FILS, 1, -1}, CasDeRetenue{RELAIS_QUATRE_FILS, 3, 2},
+        CasDeRetenue{Configuration{"relais_deux_fils", 0, true, plan_en_relais(2, 1000)}, 6, -1},
+        CasDeRetenue{Configuration{"plan_5_cpu", 0, true,
+                                   plan_essais(5, largeur_essais(), epoques_cote_a_cote())},
+                     2, -1}),
+    [](const auto &info) {
+      return std::string(info.param.configuration.nom) + "_essai" +
+             std::to_string(info.param.essai) +
+             (info.param.baisse < 0 ? "" : "_baisse" + std::to_string(info.param.baisse)) +
+             (info.param.depuis > 1 ? "_tard" : "");
+    });
 
 } // namespace

@@ -1,6 +1,7 @@
 // The printer of the training lines on attempts filled in by hand: the best of each
 // line, the attempt kept, the end at a converged attempt, and the order of the lines
-// while the attempts are still being published from another thread.
+// while the attempts are still being published from another thread; and the shared
+// record's rules where two threads train the same attempt.
 #include "apprentissage/impression_essais.h"
 #include "apprentissage/suivi_essais.h"
 #include "fixtures.h"
@@ -139,10 +140,11 @@ TEST(ImpressionEnDirect, LEssai1PendantQuIlTourneLesSuivantsApres) {
   bool vu_en_direct = false;
   std::string vu;
   std::thread essais([&] {
+    const Reseau garde{};
     for (int essai = 2; essai <= NB_ESSAIS; essai++) {
       s->essais[essai].moyennes[1] = 0.75;
       publier_epoque(s.get(), essai, 1);
-      terminer_essai(s.get(), essai);
+      terminer_essai(s.get(), essai, false, garde);
     }
     for (int epoque = 1; epoque <= nb; epoque++) {
       s->essais[1].moyennes[epoque] = 0.5;
@@ -157,7 +159,7 @@ TEST(ImpressionEnDirect, LEssai1PendantQuIlTourneLesSuivantsApres) {
         }
       }
     }
-    terminer_essai(s.get(), 1);
+    terminer_essai(s.get(), 1, false, garde);
   });
   int retenu = 0;
   const double best_erreur = imprimer_essais(s.get(), &retenu);
@@ -178,4 +180,47 @@ TEST(ImpressionEnDirect, LEssai1PendantQuIlTourneLesSuivantsApres) {
   EXPECT_EQ(console.texte(), attendu);
   EXPECT_EQ(retenu, 1);
   EXPECT_EQ(best_erreur, 0.5);
+}
+
+// Two threads may train the same epochs of an attempt, one of them late: what the printer
+// reads must not go back.
+TEST(SuiviDesEssais, LeCompteNeBaissePas) {
+  const std::unique_ptr<SuiviEssais> s(new SuiviEssais);
+  struct Etape {
+    int epoque, attendu;
+  };
+  for (const Etape &e : {Etape{3, 3}, Etape{5, 5}, Etape{4, 5}, Etape{1, 5}, Etape{6, 6}}) {
+    publier_epoque(s.get(), 2, e.epoque);
+    EXPECT_EQ(s->essais[2].faites.load(), e.attendu) << "after epoch " << e.epoque;
+  }
+  EXPECT_EQ(s->essais[1].faites.load(), 0);
+}
+
+TEST(SuiviDesEssais, LaPremiereFinEstGardee) {
+  const std::unique_ptr<SuiviEssais> s(new SuiviEssais);
+  Reseau premier{}, second{};
+  premier.eta = 0.25;
+  second.eta = 0.5;
+  terminer_essai(s.get(), 3, true, premier);
+  terminer_essai(s.get(), 3, false, second);
+  EXPECT_TRUE(s->essais[3].termine.load());
+  EXPECT_TRUE(s->essais[3].converge);
+  EXPECT_EQ(s->essais[3].instantane.eta, 0.25);
+  EXPECT_FALSE(s->essais[2].termine.load());
+}
+
+// What no thread needs to train further: an ended attempt, one after the first that
+// converged, any once the printer is done.
+TEST(SuiviDesEssais, EssaisFinis) {
+  const std::unique_ptr<SuiviEssais> s(new SuiviEssais);
+  const Reseau garde{};
+  terminer_essai(s.get(), 1, false, garde);
+  signaler_convergence(s.get(), 4);
+  signaler_convergence(s.get(), 5);
+  const bool attendus[NB_ESSAIS + 1] = {false, true, false, false, false, true, true};
+  for (int essai = 1; essai <= NB_ESSAIS; essai++)
+    EXPECT_EQ(essai_fini(s.get(), essai), attendus[essai]) << "attempt " << essai;
+  s->clos = true;
+  for (int essai = 1; essai <= NB_ESSAIS; essai++)
+    EXPECT_TRUE(essai_fini(s.get(), essai)) << "attempt " << essai;
 }
