@@ -172,12 +172,14 @@ static void memes_octets_avec(Choix choix) {
   if (attendues == nullptr)
     GTEST_SKIP() << "no digests recorded for this platform's rand and exp";
   SCOPED_TRACE(attendues->build_exp);
-  // The plan of each count of CPUs, up to those of this process (0: all of them): the
+  // The plan of each count of CPUs, up to those of this process (0: all of them, where
+  // they are more than six; with six or fewer that run is one of the others): the
   // attempts in vector lanes, side by side, or one per thread, every kind of kernel of
   // the choice.
+  const int tous = CpuLimites(0).nombre();
   for (int cpu : {1, 2, 3, 4, 5, 6, 0}) {
     SCOPED_TRACE(cpu == 0 ? "all CPUs" : std::to_string(cpu) + " CPUs");
-    if (cpu > CpuLimites(0).nombre())
+    if (cpu > tous || (cpu == 0 && tous <= 6))
       continue;
     DossierTemporaire dossier;
     Resultat r;
