@@ -17,12 +17,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Highway for the target, where Debian's multiarch libhwy-dev:arm64 is installed: its
-# library beside the arm64 C library in /usr/lib/aarch64-linux-gnu, its headers (the same
-# for every architecture) in /usr/include/hwy. CMakeLists.txt takes these two alone, not
-# the rest of the host's /usr/include. Without them the build has the portable kernel.
+# Highway's headers for the target (the same for every architecture, in /usr/include/hwy),
+# where Debian's multiarch libhwy-dev:arm64 is installed, with the arm64 C library that qemu
+# then runs (below): the program needs no library of Highway. CMakeLists.txt takes these
+# headers alone, not the rest of the host's /usr/include. Without them the build has the
+# portable kernel.
 if(EXISTS /usr/lib/aarch64-linux-gnu/libhwy.so AND EXISTS /usr/include/hwy/highway.h)
-  set(COSINUS_HWY_BIBLIOTHEQUE /usr/lib/aarch64-linux-gnu/libhwy.so)
   set(COSINUS_HWY_ENTETES /usr/include/hwy)
 endif()
 
