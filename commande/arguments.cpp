@@ -2,6 +2,7 @@
 
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
+#include "rapport/console.h"
 #include "rapport/ecriture.h"
 
 #include <cstring>
@@ -51,13 +52,9 @@ struct Texte {
   }
   void entier(int n) {
     char chiffres[12];
-    int k = 0;
-    do {
-      chiffres[k++] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n > 0);
-    while (k > 0) {
-      octet(chiffres[--k]);
+    const char *fin = ecrire_entier(chiffres, n);
+    for (const char *c = chiffres; c < fin; c++) {
+      octet(*c);
     }
   }
   // An argument as it can be shown on one line that cannot move a terminal: control
