@@ -47,6 +47,16 @@ Reseau reseau_de_depart() {
   return r;
 }
 
+// A training phase f(Un_Reseau, best_reseau) run from reseau_de_depart(), its kept
+// record's bytes all set beforehand, the console captured.
+template <typename F> Aboutissement aboutir(F &&f) {
+  Aboutissement r;
+  r.Un_Reseau = reseau_de_depart();
+  std::memset(&r.best_reseau, 0xff, sizeof r.best_reseau);
+  r.console = console_capturee([&] { r.best_erreur = f(&r.Un_Reseau, &r.best_reseau); });
+  return r;
+}
+
 // The first epoch of attempt `essai`, from epoch `depuis` on, whose mean lowers the
 // best of the run: with that mean as threshold the run converges right there.
 struct Baisse {
@@ -154,15 +164,11 @@ PlanEssais plan_en_relais(int nb_fils, int relais_us) {
 }
 
 Aboutissement entrainer(const Configuration &c, double seuil) {
-  Aboutissement r;
-  r.Un_Reseau = reseau_de_depart();
-  std::memset(&r.best_reseau, 0xff, sizeof r.best_reseau);
   CpuLimites limites(c.cpu);
-  r.console = console_capturee([&] {
-    r.best_erreur = c.avec_plan ? entrainer_selon_plan(&r.Un_Reseau, &r.best_reseau, seuil, c.plan)
-                                : entrainer_essais(&r.Un_Reseau, &r.best_reseau, seuil);
+  return aboutir([&](Reseau *un, Reseau *best) {
+    return c.avec_plan ? entrainer_selon_plan(un, best, seuil, c.plan)
+                       : entrainer_essais(un, best, seuil);
   });
-  return r;
 }
 
 // Where two console texts part: the line number and both lines.
@@ -258,11 +264,7 @@ TEST_F(EssaisComplets, ApprentissageSurTousLesCpu) {
   double x_avant[NB_EXEMPLES + 1], y_avant[NB_EXEMPLES + 1];
   std::memcpy(x_avant, X, sizeof X);
   std::memcpy(y_avant, Y, sizeof Y);
-  Aboutissement r;
-  r.Un_Reseau = reseau_de_depart();
-  std::memset(&r.best_reseau, 0xff, sizeof r.best_reseau);
-  r.console =
-      console_capturee([&] { r.best_erreur = apprentissage(&r.Un_Reseau, &r.best_reseau); });
+  const Aboutissement r = aboutir(apprentissage);
   // The kept network is the reference's: the first epoch that reached the lowest mean
   // of all, found from the exact means, not from printed texts (two can print alike).
   comparer(*reference, r);
@@ -473,11 +475,8 @@ TEST_P(EssaisCompletsRepli, CheminPrisEtOctetsDeLaReference) {
   fils_suivis = &fils;
   const MoyensEssais moyens = {allouer_ou_refuser, lancer_ou_refuser, nullptr};
   const double seuil = c.baisse < 0 ? SEUIL_CONVERGENCE : reference->notes[c.baisse].moyenne;
-  Aboutissement r;
-  r.Un_Reseau = reseau_de_depart();
-  std::memset(&r.best_reseau, 0xff, sizeof r.best_reseau);
-  r.console = console_capturee([&] {
-    r.best_erreur = entrainer_selon_plan(&r.Un_Reseau, &r.best_reseau, seuil, c.plan, moyens);
+  const Aboutissement r = aboutir([&](Reseau *un, Reseau *best) {
+    return entrainer_selon_plan(un, best, seuil, c.plan, moyens);
   });
   // Threads left training attempts after the last printed stop at their next epoch.
   fils.attendre_la_fin();
@@ -578,12 +577,8 @@ TEST_P(EssaisCompletsFilRetenu, LesAutresFinissentSesEssaisSansLAttendre) {
   retenue = &r;
   const MoyensEssais moyens = {bloc_essais, lancer_suivi, retenir};
   const double seuil = c.baisse < 0 ? SEUIL_CONVERGENCE : reference->notes[c.baisse].moyenne;
-  Aboutissement a;
-  a.Un_Reseau = reseau_de_depart();
-  std::memset(&a.best_reseau, 0xff, sizeof a.best_reseau);
-  a.console = console_capturee([&] {
-    a.best_erreur =
-        entrainer_selon_plan(&a.Un_Reseau, &a.best_reseau, seuil, c.configuration.plan, moyens);
+  const Aboutissement a = aboutir([&](Reseau *un, Reseau *best) {
+    return entrainer_selon_plan(un, best, seuil, c.configuration.plan, moyens);
   });
   bool retenu = false;
   {
