@@ -281,7 +281,7 @@ static void entrainer_groupe_du_plan(Travail *t, int moi, int g) {
   TemoinSuivi temoin(t, moi);
   if (pris < nombre || !au_depart) {
     if (pris > 0) {
-      reprendre_essais(&temoin, essais, pris, faites, t->seuil,
+      reprendre_essais(&temoin, essais, pris, faites, t->seuil, t->plan.nb_epoques,
                        std::chrono::steady_clock::time_point::max());
     }
     return;
@@ -290,7 +290,8 @@ static void entrainer_groupe_du_plan(Travail *t, int moi, int g) {
   if (nombre > 1 && !t->plan.cote_a_cote[g]) {
     voies = allouer<EssaisVoies>(&t->moyens, BesoinEssais::voies);
   }
-  entrainer_groupe(&temoin, t->plan.premier[g], nombre, voies.get(), t->plan.largeur, t->seuil);
+  entrainer_groupe(&temoin, t->plan.premier[g], nombre, voies.get(), t->plan.largeur, t->seuil,
+                   t->plan.nb_epoques);
 }
 
 // True where the thread at place moi holds attempt essai (it paused there).
@@ -348,7 +349,7 @@ static void relever(Travail *t, int moi) {
       }
     }
     if (nombre > 0) {
-      reprendre_essais(&temoin, repris, nombre, faites, t->seuil,
+      reprendre_essais(&temoin, repris, nombre, faites, t->seuil, t->plan.nb_epoques,
                        std::chrono::steady_clock::time_point::max());
       continue;
     }
@@ -502,7 +503,7 @@ static void relayer(Travail *t, int moi) {
         }
       }
       if (pris > 0) {
-        reprendre_essais(&temoin, essais, pris, faites, t->seuil, echeance);
+        reprendre_essais(&temoin, essais, pris, faites, t->seuil, t->plan.nb_epoques, echeance);
       }
     }
   }
@@ -617,11 +618,12 @@ private:
 
 // Where the attempts' records cannot be had: the attempts one after another, ending
 // with the first that converges.
-static double entrainer_a_la_suite(Reseau *Un_Reseau, Reseau *best_reseau, double seuil) {
+static double entrainer_a_la_suite(Reseau *Un_Reseau, Reseau *best_reseau, double seuil,
+                                   int nb_epoques) {
   TemoinConsole temoin(Un_Reseau, best_reseau);
   for (int essai = 1; essai <= NB_ESSAIS; essai++) {
     debuter_essai(Un_Reseau, essai);
-    if (entrainer_groupe(&temoin, essai, 1, nullptr, 1, seuil)) {
+    if (entrainer_groupe(&temoin, essai, 1, nullptr, 1, seuil, nb_epoques)) {
       break;
     }
   }
@@ -635,11 +637,11 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
   // the threads' own records and saves, about two megabytes.
   Bloc<SuiviEssais> suivi = allouer<SuiviEssais>(&moyens, BesoinEssais::suivi);
   if (!suivi) {
-    return entrainer_a_la_suite(Un_Reseau, best_reseau, seuil);
+    return entrainer_a_la_suite(Un_Reseau, best_reseau, seuil, plan.nb_epoques);
   }
   Bloc<Travail> bloc = allouer<Travail>(&moyens, BesoinEssais::travail);
   if (!bloc) {
-    return entrainer_a_la_suite(Un_Reseau, best_reseau, seuil);
+    return entrainer_a_la_suite(Un_Reseau, best_reseau, seuil, plan.nb_epoques);
   }
 
   // Every attempt's weights first, in attempt order, each drawn right after its own

@@ -33,7 +33,8 @@ bool sauver(TemoinEssais *t, GroupeEssais *g, int n, int essai, int faites, doub
 // (echeance not null), the attempts left training stop at the start of the first epoch
 // after it or after one of them has ended.
 bool entrainer(TemoinEssais *t, const int essais[], int nombre, int faites[], EssaisVoies *voies,
-               int largeur, double seuil, const std::chrono::steady_clock::time_point *echeance) {
+               int largeur, double seuil, int nb_epoques,
+               const std::chrono::steady_clock::time_point *echeance) {
   Reseau *reseaux[NB_VOIES] = {};
   Reseau *gardes[NB_VOIES] = {};
   double *meilleures[NB_VOIES] = {};
@@ -47,7 +48,7 @@ bool entrainer(TemoinEssais *t, const int essais[], int nombre, int faites[], Es
   charger_groupe(&g, voies, reseaux, gardes, nombre, largeur);
   unsigned en_cours = 0; // attempts still training, bit n for attempt essais[n]
   for (int n = 0; n < nombre; n++) {
-    if (faites[n] < NB_EPOQUES) {
+    if (faites[n] < nb_epoques) {
       en_cours |= 1u << n;
     }
   }
@@ -94,7 +95,7 @@ bool entrainer(TemoinEssais *t, const int essais[], int nombre, int faites[], Es
         en_cours &= ~(1u << n);
         Reseau copie;
         t->terminer(essais[n], garde_entiere(&g, n, &copie));
-      } else if (epoque == NB_EPOQUES) {
+      } else if (epoque == nb_epoques) {
         en_cours &= ~(1u << n);
         au_bout |= 1u << n;
       } else if (epoque % LOT_POINT == 0 && !sauver(t, &g, n, essais[n], epoque, *meilleures[n])) {
@@ -124,17 +125,17 @@ bool entrainer(TemoinEssais *t, const int essais[], int nombre, int faites[], Es
 } // namespace
 
 bool entrainer_groupe(TemoinEssais *t, int premier, int nombre, EssaisVoies *voies, int largeur,
-                      double seuil) {
+                      double seuil, int nb_epoques) {
   int essais[NB_VOIES] = {};
   int faites[NB_VOIES] = {};
   for (int n = 0; n < nombre; n++) {
     essais[n] = premier + n;
     faites[n] = 0;
   }
-  return entrainer(t, essais, nombre, faites, voies, largeur, seuil, nullptr);
+  return entrainer(t, essais, nombre, faites, voies, largeur, seuil, nb_epoques, nullptr);
 }
 
 bool reprendre_essais(TemoinEssais *t, const int essais[], int nombre, int faites[], double seuil,
-                      std::chrono::steady_clock::time_point echeance) {
-  return entrainer(t, essais, nombre, faites, nullptr, 1, seuil, &echeance);
+                      int nb_epoques, std::chrono::steady_clock::time_point echeance) {
+  return entrainer(t, essais, nombre, faites, nullptr, 1, seuil, nb_epoques, &echeance);
 }

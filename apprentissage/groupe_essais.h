@@ -2,10 +2,10 @@
 // (noyaux/noyau_groupe.h) and whoever shows their lines. The rules of an attempt are
 // its own: an epoch is kept when its mean is below the lowest so far, which it then
 // becomes; a mean at or below the threshold ends the attempt, converged; an attempt
-// ends after NB_EPOQUES epochs. Who watches the attempts says where the records are,
-// which lowest mean an epoch must go below, what becomes of each epoch's line, of the
-// state saved now and then and of the end of an attempt, and which attempts are no
-// longer worth training.
+// ends after the plan's epochs (NB_EPOQUES in the program). Who watches the attempts
+// says where the records are, which lowest mean an epoch must go below, what becomes of
+// each epoch's line, of the state saved now and then and of the end of an attempt, and
+// which attempts are no longer worth training.
 #ifndef APPRENTISSAGE_GROUPE_ESSAIS_H
 #define APPRENTISSAGE_GROUPE_ESSAIS_H
 
@@ -52,11 +52,11 @@ protected:
 // Trains attempts premier to premier + nombre - 1 (1 <= nombre <= NB_VOIES) from the
 // records t places, in the lanes of voies (blocks of at most largeur lanes) or, where
 // voies is null, in the records themselves; an epoch mean at or below seuil ends its
-// attempt. At the end each attempt that kept an epoch has its kept record whole, its
-// rate lowered as that epoch's end did. An attempt whose save t refuses is left as it is,
-// its end not told. Returns true where an attempt converged.
+// attempt, as nb_epoques epochs do (1 to NB_EPOQUES). At the end each attempt that kept an epoch
+// has its kept record whole, its rate lowered as that epoch's end did. An attempt whose save t
+// refuses is left as it is, its end not told. Returns true where an attempt converged.
 bool entrainer_groupe(TemoinEssais *t, int premier, int nombre, EssaisVoies *voies, int largeur,
-                      double seuil);
+                      double seuil, int nb_epoques);
 
 // The same for the attempts essais[0..nombre-1] in their records (no lanes), attempt
 // essais[n] from its epoch faites[n] + 1 on, until each has ended or, once echeance has
@@ -67,6 +67,6 @@ bool entrainer_groupe(TemoinEssais *t, int premier, int nombre, EssaisVoies *voi
 // hold each attempt's state after faites[n] epochs: working record, kept record whole
 // (where faites[n] >= 1) and lowest mean.
 bool reprendre_essais(TemoinEssais *t, const int essais[], int nombre, int faites[], double seuil,
-                      std::chrono::steady_clock::time_point echeance);
+                      int nb_epoques, std::chrono::steady_clock::time_point echeance);
 
 #endif

@@ -48,5 +48,6 @@ PlanEssais plan_essais(int nb_cpu, int largeur, int cote) {
   // attempt trains alone part of the time, the pairs re-formed from the most advanced.
   plan.relais_us =
       largeur > 1 && cote >= 2 && cpu > NB_ESSAIS / 2 && cpu < NB_ESSAIS ? RELAIS_US : 0;
+  plan.nb_epoques = NB_EPOQUES;
   return plan;
 }

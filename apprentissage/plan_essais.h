@@ -26,6 +26,8 @@ struct PlanEssais {
   // train the attempts side by side in rounds of relais_us microseconds, the attempts
   // shared out anew at each round, the least advanced alone or in the smallest groups.
   int relais_us;
+  int nb_epoques; // epochs per attempt at most, 1 to NB_EPOQUES: NB_EPOQUES in the program;
+                  // a test may ask fewer, its whole trainings then cheaper
 };
 
 // A round of the relay: long beside its cost (the threads meet, the groups are formed),
@@ -34,7 +36,8 @@ constexpr int RELAIS_US = 2000;
 
 // The plan for nb_cpu CPUs, attempt lanes whose blocks hold at most largeur lanes at
 // their widest (largeur_essais(): 1 without lanes, 2, 4, 8), and a one-attempt epoch
-// that best takes cote records side by side (epoques_cote_a_cote(): 1, 2, 3).
+// that best takes cote records side by side (epoques_cote_a_cote(): 1, 2, 3), attempts of
+// NB_EPOQUES epochs.
 PlanEssais plan_essais(int nb_cpu, int largeur, int cote);
 
 #endif

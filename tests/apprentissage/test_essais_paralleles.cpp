@@ -2,17 +2,21 @@
 // written here as one loop of attempts and epochs with the reference routines: the
 // same console text and the same kept network, byte for byte, on one CPU and on
 // several, with and without attempts in vector lanes, and when an attempt converges.
+// Most cases train attempts of a tenth of the program's epochs (EPOQUES_COURTES): the
+// plans, the relay, the takeovers and the ends run the same code at any length, for a
+// tenth of the time; the real entry, and the takeovers that need an attempt's last low
+// well before its end, run at the program's length.
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/essais_paralleles.h"
 #include "apprentissage/exemples.h"
 #include "apprentissage/lignes_essai.h"
 #include "apprentissage/plan_essais.h"
-#include "cpu_limites.h"
 #include "epoques.h"
 #include "fixtures.h"
 #include "lignes_console.h"
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
+#include "rapport/plateforme.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +34,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int EPOQUES_COURTES = NB_EPOQUES / 10;
 
 // What a training phase leaves: the console text, both records and its result.
 struct Aboutissement {
@@ -63,9 +69,9 @@ struct Baisse {
   int essai, depuis;
 };
 
-// The reference: attempts one after another, as the training phase is defined.
-// It also notes, for each Baisse asked for, the epoch, its mean, the console text up
-// to its line and the snapshot taken then.
+// The reference: attempts one after another, as the training phase is defined, each of
+// nb_epoques epochs at most. It also notes, for each Baisse asked for, the epoch, its mean, the
+// console text up to its line and the snapshot taken then.
 struct Reference : Aboutissement {
   struct Note {
     int epoque = 0;
@@ -76,7 +82,7 @@ struct Reference : Aboutissement {
   std::vector<Note> notes;
 };
 
-Reference sequentielle(double seuil, const std::vector<Baisse> &baisses) {
+Reference sequentielle(double seuil, const std::vector<Baisse> &baisses, int nb_epoques) {
   Reference ref;
   ref.notes.resize(baisses.size());
   Reseau *Un_Reseau = &ref.Un_Reseau;
@@ -94,7 +100,7 @@ Reference sequentielle(double seuil, const std::vector<Baisse> &baisses) {
       Un_Reseau->eta = 0.9;
       int epoque = 0;
       fini = 0;
-      while (!fini && epoque < 100000) {
+      while (!fini && epoque < nb_epoques) {
         epoque++;
         const double erreur_moyenne = epoque_apprentissage(Un_Reseau);
         bool baisse = false;
@@ -125,12 +131,9 @@ Reference sequentielle(double seuil, const std::vector<Baisse> &baisses) {
   return ref;
 }
 
-// A way to run the phase: the real entry on the first `cpu` CPUs of the mask (0:
-// all), or, with a plan, that plan as it is (lanes included).
+// A way to run the phase: a plan as it is (lanes included).
 struct Configuration {
   const char *nom;
-  int cpu;
-  bool avec_plan;
   PlanEssais plan;
 };
 
@@ -141,6 +144,7 @@ void PrintTo(const Configuration &c, std::ostream *flux) {
 PlanEssais plan_fait_main(int nb_fils, std::vector<int> tailles, int largeur = NB_PAR_GROUPE,
                           bool cote_a_cote = false) {
   PlanEssais plan{};
+  plan.nb_epoques = NB_EPOQUES;
   plan.nb_fils = nb_fils;
   plan.largeur = largeur;
   plan.nb_groupes = static_cast<int>(tailles.size());
@@ -163,11 +167,20 @@ PlanEssais plan_en_relais(int nb_fils, int relais_us) {
   return plan;
 }
 
+// The plan the program makes on nb_cpu CPUs with this machine's kernels.
+PlanEssais plan_du_programme(int nb_cpu) {
+  return plan_essais(nb_cpu, largeur_essais(), epoques_cote_a_cote());
+}
+
+// The plan with attempts of nb_epoques epochs.
+PlanEssais de_longueur(PlanEssais plan, int nb_epoques) {
+  plan.nb_epoques = nb_epoques;
+  return plan;
+}
+
 Aboutissement entrainer(const Configuration &c, double seuil) {
-  CpuLimites limites(c.cpu);
   return aboutir([&](Reseau *un, Reseau *best) {
-    return c.avec_plan ? entrainer_selon_plan(un, best, seuil, c.plan)
-                       : entrainer_essais(un, best, seuil);
+    return entrainer_selon_plan(un, best, seuil, de_longueur(c.plan, EPOQUES_COURTES));
   });
 }
 
@@ -192,23 +205,23 @@ void comparer(const Aboutissement &attendu, const Aboutissement &obtenu) {
   EXPECT_EQ(obtenu.best_erreur, attendu.best_erreur);
 }
 
-// Which attempts lower the best of the run follows from the platform's rand and exp:
-// with glibc's, attempts 4 and 5 each do; with msvcrt's rand and mingw-w64's exp (a
-// MinGW-w64 build for Windows), only attempts 1 and 2, the second twice after its
-// 1000th epoch (its first drop at epoch 64523, its last printed one at 85087).
+// Which attempts of EPOQUES_COURTES epochs lower the best of the run follows from the
+// platform's rand and exp: with glibc's, attempts 3, 4 and 5 each do (4 first at its
+// epoch 4803, 5 at 8616); with msvcrt's rand and mingw-w64's exp (a MinGW-w64 build for
+// Windows), only attempts 1 and 2, the second from its epoch 6644 to its last.
 #if defined(_WIN32)
-const std::vector<Baisse> BAISSES = {{1, 1}, {1, 700}, {2, 1}, {2, 80000}};
+const std::vector<Baisse> BAISSES = {{1, 1}, {1, 700}, {2, 1}, {2, 8000}};
 #else
 const std::vector<Baisse> BAISSES = {{1, 1}, {1, 700}, {4, 1}, {5, 1}};
 #endif
 
-// One reference run of the whole phase, 6 x 100000 epochs, shared by every test of
-// this suite (ctest runs the suite as one process).
+// One reference run of the whole phase, 6 x EPOQUES_COURTES epochs, shared by every
+// test of this suite (ctest runs the suite as one process).
 class EssaisComplets : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     init_exemples();
-    reference = new Reference(sequentielle(SEUIL_CONVERGENCE, BAISSES));
+    reference = new Reference(sequentielle(SEUIL_CONVERGENCE, BAISSES, EPOQUES_COURTES));
   }
   static void TearDownTestSuite() {
     delete reference;
@@ -245,7 +258,7 @@ TEST_F(EssaisComplets, LesBaissesNoteesSontCellesAttendues) {
 TEST_F(EssaisComplets, ConvergenceDeriveeEgaleLaReferenceAvecCeSeuil) {
   // The text, records and result taken from the full reference for a threshold are
   // those of the reference run with that threshold.
-  const Reference directe = sequentielle(reference->notes[1].moyenne, {});
+  const Reference directe = sequentielle(reference->notes[1].moyenne, {}, EPOQUES_COURTES);
   const Aboutissement derivee = converge_a(1);
   comparer(directe, derivee);
   EXPECT_EQ(directe.console.substr(directe.console.rfind('\n', directe.console.size() - 2) + 1),
@@ -260,43 +273,21 @@ TEST_P(EssaisCompletsSansConvergence, MemesLignesEtMemeReseauQueLaReference) {
   comparer(*reference, entrainer(GetParam(), SEUIL_CONVERGENCE));
 }
 
-TEST_F(EssaisComplets, ApprentissageSurTousLesCpu) {
-  double x_avant[NB_EXEMPLES + 1], y_avant[NB_EXEMPLES + 1];
-  std::memcpy(x_avant, X, sizeof X);
-  std::memcpy(y_avant, Y, sizeof Y);
-  const Aboutissement r = aboutir(apprentissage);
-  // The kept network is the reference's: the first epoch that reached the lowest mean
-  // of all, found from the exact means, not from printed texts (two can print alike).
-  comparer(*reference, r);
-  EXPECT_EQ(r.console.size(), reference->console.size());
-  EXPECT_TRUE(memes_octets(r.Un_Reseau, r.best_reseau));
-  // The samples are the same after training.
-  EXPECT_EQ(std::memcmp(X, x_avant, sizeof X), 0);
-  EXPECT_EQ(std::memcmp(Y, y_avant, sizeof Y), 0);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Configurations, EssaisCompletsSansConvergence,
-    ::testing::Values(Configuration{"un_cpu", 1, false, {}},
-                      Configuration{"voies_deux_fils", 0, true, plan_essais(2, NB_PAR_GROUPE, 1)},
-                      Configuration{"voies8_un_fil", 0, true, plan_essais(1, NB_VOIES, 1)},
+    ::testing::Values(Configuration{"voies_deux_fils", plan_essais(2, NB_PAR_GROUPE, 1)},
+                      Configuration{"voies8_un_fil", plan_essais(1, NB_VOIES, 1)},
                       // The plans of this machine's kernels for one to six CPUs.
-                      Configuration{"plan_1_cpu", 0, true,
-                                    plan_essais(1, largeur_essais(), epoques_cote_a_cote())},
-                      Configuration{"plan_2_cpu", 0, true,
-                                    plan_essais(2, largeur_essais(), epoques_cote_a_cote())},
-                      Configuration{"plan_3_cpu", 0, true,
-                                    plan_essais(3, largeur_essais(), epoques_cote_a_cote())},
-                      Configuration{"plan_4_cpu", 0, true,
-                                    plan_essais(4, largeur_essais(), epoques_cote_a_cote())},
-                      Configuration{"plan_5_cpu", 0, true,
-                                    plan_essais(5, largeur_essais(), epoques_cote_a_cote())},
-                      Configuration{"plan_6_cpu", 0, true,
-                                    plan_essais(6, largeur_essais(), epoques_cote_a_cote())},
+                      Configuration{"plan_1_cpu", plan_du_programme(1)},
+                      Configuration{"plan_2_cpu", plan_du_programme(2)},
+                      Configuration{"plan_3_cpu", plan_du_programme(3)},
+                      Configuration{"plan_4_cpu", plan_du_programme(4)},
+                      Configuration{"plan_5_cpu", plan_du_programme(5)},
+                      Configuration{"plan_6_cpu", plan_du_programme(6)},
                       // In relay, whatever the kernels, on one, two and four threads.
-                      Configuration{"relais_un_fil", 0, true, plan_en_relais(1, 1000)},
-                      Configuration{"relais_deux_fils", 0, true, plan_en_relais(2, 1000)},
-                      Configuration{"relais_quatre_fils", 0, true, plan_en_relais(4, 1000)}),
+                      Configuration{"relais_un_fil", plan_en_relais(1, 1000)},
+                      Configuration{"relais_deux_fils", plan_en_relais(2, 1000)},
+                      Configuration{"relais_quatre_fils", plan_en_relais(4, 1000)}),
     [](const auto &info) { return std::string(info.param.nom); });
 
 // An attempt converges: the run ends there, later attempts print nothing.
@@ -317,24 +308,22 @@ TEST_P(EssaisCompletsConvergence, FinAuSeuilCommeLaReference) {
   comparer(converge_a(c.baisse), entrainer(c.configuration, reference->notes[c.baisse].moyenne));
 }
 
-const Configuration UN_CPU{"un_cpu", 1, false, {}};
-const Configuration DEUX_CPU{"deux_cpu", 2, false, {}};
-const Configuration TOUS_LES_CPU{"tous_les_cpu", 0, false, {}};
-const Configuration SIX_FILS{"six_fils", 0, true, plan_essais(6, 1, 1)};
-const Configuration VOIES_UN_FIL{"voies_un_fil", 1, true, plan_essais(1, NB_PAR_GROUPE, 1)};
-const Configuration VOIES_DEUX_FILS{"voies_deux_fils", 0, true, plan_essais(2, NB_PAR_GROUPE, 1)};
-const Configuration VOIES8_UN_FIL{"voies8_un_fil", 1, true, plan_essais(1, NB_VOIES, 1)};
+// The program's plans for one CPU, two and every CPU this process may use.
+const Configuration UN_CPU{"un_cpu", plan_du_programme(1)};
+const Configuration DEUX_CPU{"deux_cpu", plan_du_programme(2)};
+const Configuration TOUS_LES_CPU{"tous_les_cpu", plan_du_programme(cpu_disponibles())};
+const Configuration SIX_FILS{"six_fils", plan_essais(6, 1, 1)};
+const Configuration VOIES_UN_FIL{"voies_un_fil", plan_essais(1, NB_PAR_GROUPE, 1)};
+const Configuration VOIES_DEUX_FILS{"voies_deux_fils", plan_essais(2, NB_PAR_GROUPE, 1)};
+const Configuration VOIES8_UN_FIL{"voies8_un_fil", plan_essais(1, NB_VOIES, 1)};
 // Side by side through epoques_noyau: 1-3 and 4-6 on two threads, 1-2 then 3-6 on one.
-const Configuration COTE_3_ET_3{"cote_3_et_3", 0, true,
-                                plan_fait_main(2, {3, 3}, NB_PAR_GROUPE, true)};
-const Configuration COTE_2_PUIS_4{"cote_2_puis_4", 1, true,
-                                  plan_fait_main(1, {2, 4}, NB_PAR_GROUPE, true)};
+const Configuration COTE_3_ET_3{"cote_3_et_3", plan_fait_main(2, {3, 3}, NB_PAR_GROUPE, true)};
+const Configuration COTE_2_PUIS_4{"cote_2_puis_4", plan_fait_main(1, {2, 4}, NB_PAR_GROUPE, true)};
 // Two groups in the widest lanes, one after the other on two threads.
-const Configuration VOIES8_1A4_ET_5A6{"voies8_1a4_et_5a6", 0, true,
-                                      plan_fait_main(2, {4, 2}, NB_VOIES)};
-const Configuration VOIES_1A4_PUIS_5A6{"voies_1a4_puis_5a6", 1, true, plan_fait_main(1, {4, 2})};
-const Configuration RELAIS_QUATRE_FILS{"relais_quatre_fils", 0, true, plan_en_relais(4, 1000)};
-const Configuration RELAIS_UN_FIL{"relais_un_fil", 0, true, plan_en_relais(1, 1000)};
+const Configuration VOIES8_1A4_ET_5A6{"voies8_1a4_et_5a6", plan_fait_main(2, {4, 2}, NB_VOIES)};
+const Configuration VOIES_1A4_PUIS_5A6{"voies_1a4_puis_5a6", plan_fait_main(1, {4, 2})};
+const Configuration RELAIS_QUATRE_FILS{"relais_quatre_fils", plan_en_relais(4, 1000)};
+const Configuration RELAIS_UN_FIL{"relais_un_fil", plan_en_relais(1, 1000)};
 
 INSTANTIATE_TEST_SUITE_P(
     Cas, EssaisCompletsConvergence,
@@ -476,7 +465,7 @@ TEST_P(EssaisCompletsRepli, CheminPrisEtOctetsDeLaReference) {
   const MoyensEssais moyens = {allouer_ou_refuser, lancer_ou_refuser, nullptr};
   const double seuil = c.baisse < 0 ? SEUIL_CONVERGENCE : reference->notes[c.baisse].moyenne;
   const Aboutissement r = aboutir([&](Reseau *un, Reseau *best) {
-    return entrainer_selon_plan(un, best, seuil, c.plan, moyens);
+    return entrainer_selon_plan(un, best, seuil, de_longueur(c.plan, EPOQUES_COURTES), moyens);
   });
   // Threads left training attempts after the last printed stop at their next epoch.
   fils.attendre_la_fin();
@@ -562,13 +551,11 @@ void PrintTo(const CasDeRetenue &c, std::ostream *flux) {
   *flux << c.configuration.nom << ", attempt " << c.essai << " held from epoch " << c.depuis;
 }
 
-class EssaisCompletsFilRetenu : public EssaisComplets,
-                                public ::testing::WithParamInterface<CasDeRetenue> {};
-
-TEST_P(EssaisCompletsFilRetenu, LesAutresFinissentSesEssaisSansLAttendre) {
-  // The run ends while the thread is held (else this test hangs), with the bytes of the
-  // reference; the thread let go afterwards ends too, the shared state still there.
-  const CasDeRetenue &c = GetParam();
+// Trains plan, attempts of nb_epoques epochs, with c's thread held: the run ends while
+// the thread is held (else this test hangs), with the bytes of attendu; the thread let go
+// afterwards ends too, the shared state still there.
+void retenir_et_comparer(const CasDeRetenue &c, const PlanEssais &plan, double seuil,
+                         const Aboutissement &attendu) {
   FilsSuivis fils;
   Retenue r;
   r.essai = c.essai;
@@ -576,9 +563,8 @@ TEST_P(EssaisCompletsFilRetenu, LesAutresFinissentSesEssaisSansLAttendre) {
   fils_suivis = &fils;
   retenue = &r;
   const MoyensEssais moyens = {bloc_essais, lancer_suivi, retenir};
-  const double seuil = c.baisse < 0 ? SEUIL_CONVERGENCE : reference->notes[c.baisse].moyenne;
   const Aboutissement a = aboutir([&](Reseau *un, Reseau *best) {
-    return entrainer_selon_plan(un, best, seuil, c.configuration.plan, moyens);
+    return entrainer_selon_plan(un, best, seuil, plan, moyens);
   });
   bool retenu = false;
   {
@@ -591,8 +577,25 @@ TEST_P(EssaisCompletsFilRetenu, LesAutresFinissentSesEssaisSansLAttendre) {
   retenue = nullptr;
   fils_suivis = nullptr;
   EXPECT_TRUE(retenu) << "no thread was held";
-  EXPECT_EQ(fils.nb, c.configuration.plan.nb_fils);
-  comparer(c.baisse < 0 ? static_cast<const Aboutissement &>(*reference) : converge_a(c.baisse), a);
+  EXPECT_EQ(fils.nb, plan.nb_fils);
+  comparer(attendu, a);
+}
+
+std::string nom_de_retenue(const ::testing::TestParamInfo<CasDeRetenue> &info) {
+  return std::string(info.param.configuration.nom) + "_essai" + std::to_string(info.param.essai) +
+         (info.param.baisse < 0 ? "" : "_baisse" + std::to_string(info.param.baisse)) +
+         (info.param.depuis > 1 ? "_tard" : "");
+}
+
+class EssaisCompletsFilRetenu : public EssaisComplets,
+                                public ::testing::WithParamInterface<CasDeRetenue> {};
+
+TEST_P(EssaisCompletsFilRetenu, LesAutresFinissentSesEssaisSansLAttendre) {
+  const CasDeRetenue &c = GetParam();
+  const double seuil = c.baisse < 0 ? SEUIL_CONVERGENCE : reference->notes[c.baisse].moyenne;
+  retenir_et_comparer(c, de_longueur(c.configuration.plan, EPOQUES_COURTES), seuil,
+                      c.baisse < 0 ? static_cast<const Aboutissement &>(*reference)
+                                   : converge_a(c.baisse));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -601,29 +604,63 @@ INSTANTIATE_TEST_SUITE_P(
         // Fixed groups in lanes: the held thread's whole group, before or after the other's.
         CasDeRetenue{VOIES_DEUX_FILS, 1, -1}, CasDeRetenue{VOIES8_1A4_ET_5A6, 5, -1},
         CasDeRetenue{VOIES_DEUX_FILS, 4, 2},
-        // Held near the end of attempt 5, whose kept record is the run's: the others take
-        // it on from a save past its last low, so the kept record is the saved one.
-        CasDeRetenue{VOIES_DEUX_FILS, 5, -1, NB_EPOQUES - 1000},
-        CasDeRetenue{COTE_3_ET_3, 5, -1, NB_EPOQUES - 1000},
-        CasDeRetenue{SIX_FILS, 5, -1, NB_EPOQUES - 1000},
         // Side by side, and this machine's plan for three CPUs.
         CasDeRetenue{COTE_3_ET_3, 2, -1},
-        CasDeRetenue{Configuration{"plan_3_cpu", 0, true,
-                                   plan_essais(3, largeur_essais(), epoques_cote_a_cote())},
-                     3, -1},
+        CasDeRetenue{Configuration{"plan_3_cpu", plan_du_programme(3)}, 3, -1},
         // One attempt a thread: the first printed, and one before the attempt that converges.
         CasDeRetenue{SIX_FILS, 1, -1}, CasDeRetenue{SIX_FILS, 4, 3},
         // In relay: the rounds go on without the held thread.
         CasDeRetenue{RELAIS_QUATRE_FILS, 1, -1}, CasDeRetenue{RELAIS_QUATRE_FILS, 3, 2},
-        CasDeRetenue{Configuration{"relais_deux_fils", 0, true, plan_en_relais(2, 1000)}, 6, -1},
-        CasDeRetenue{Configuration{"plan_5_cpu", 0, true,
-                                   plan_essais(5, largeur_essais(), epoques_cote_a_cote())},
-                     2, -1}),
-    [](const auto &info) {
-      return std::string(info.param.configuration.nom) + "_essai" +
-             std::to_string(info.param.essai) +
-             (info.param.baisse < 0 ? "" : "_baisse" + std::to_string(info.param.baisse)) +
-             (info.param.depuis > 1 ? "_tard" : "");
-    });
+        CasDeRetenue{Configuration{"relais_deux_fils", plan_en_relais(2, 1000)}, 6, -1},
+        CasDeRetenue{Configuration{"plan_5_cpu", plan_du_programme(5)}, 2, -1}),
+    nom_de_retenue);
+
+// At the program's length, against one reference run of the whole phase of 6 x
+// NB_EPOQUES epochs, made once for both suites below.
+class EssaisCompletsLongs : public ::testing::Test {
+protected:
+  static const Reference &reference() {
+    static const Reference r = [] {
+      init_exemples();
+      return sequentielle(SEUIL_CONVERGENCE, {}, NB_EPOQUES);
+    }();
+    return r;
+  }
+};
+
+TEST_F(EssaisCompletsLongs, ApprentissageSurTousLesCpu) {
+  const Reference &attendu = reference();
+  double x_avant[NB_EXEMPLES + 1], y_avant[NB_EXEMPLES + 1];
+  std::memcpy(x_avant, X, sizeof X);
+  std::memcpy(y_avant, Y, sizeof Y);
+  const Aboutissement r = aboutir(apprentissage);
+  // The kept network is the reference's: the first epoch that reached the lowest mean
+  // of all, found from the exact means, not from printed texts (two can print alike).
+  comparer(attendu, r);
+  EXPECT_EQ(r.console.size(), attendu.console.size());
+  EXPECT_TRUE(memes_octets(r.Un_Reseau, r.best_reseau));
+  // The samples are the same after training.
+  EXPECT_EQ(std::memcmp(X, x_avant, sizeof X), 0);
+  EXPECT_EQ(std::memcmp(Y, y_avant, sizeof Y), 0);
+}
+
+class EssaisCompletsLongsFilRetenu : public EssaisCompletsLongs,
+                                     public ::testing::WithParamInterface<CasDeRetenue> {};
+
+TEST_P(EssaisCompletsLongsFilRetenu, LesAutresFinissentSesEssaisSansLAttendre) {
+  const CasDeRetenue &c = GetParam();
+  retenir_et_comparer(c, de_longueur(c.configuration.plan, NB_EPOQUES), SEUIL_CONVERGENCE,
+                      reference());
+}
+
+// Held near the end of attempt 5, whose kept record is the run's: the others take it on
+// from a save past its last low (its epoch 97102 with glibc's rand and exp), so the kept
+// record is the saved one.
+// Shorter attempts still lower their best at their last epoch.
+INSTANTIATE_TEST_SUITE_P(Cas, EssaisCompletsLongsFilRetenu,
+                         ::testing::Values(CasDeRetenue{VOIES_DEUX_FILS, 5, -1, NB_EPOQUES - 1000},
+                                           CasDeRetenue{COTE_3_ET_3, 5, -1, NB_EPOQUES - 1000},
+                                           CasDeRetenue{SIX_FILS, 5, -1, NB_EPOQUES - 1000}),
+                         nom_de_retenue);
 
 } // namespace

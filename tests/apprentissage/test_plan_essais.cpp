@@ -35,6 +35,7 @@ TEST_P(PlanDesEssais, GroupesConsecutifsEtFils) {
   }
   EXPECT_EQ(essai, NB_ESSAIS + 1);
   EXPECT_EQ(plan.relais_us, c.relais ? RELAIS_US : 0);
+  EXPECT_EQ(plan.nb_epoques, NB_EPOQUES);
 }
 
 INSTANTIATE_TEST_SUITE_P(
