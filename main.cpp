@@ -7,6 +7,7 @@
 #include "rapport/affiche_poids.h"
 #include "rapport/console.h"
 #include "rapport/fichier_trace.h"
+#include "rapport/lignes_essai.h"
 #include "rapport/plateforme.h"
 #include "reseau/propagation.h"
 #include "reseau/reseau.h"
@@ -77,9 +78,11 @@ int main(int argc, char *argv[]) {
   std::cout << std::fixed << std::setprecision(DECIMALES_CONSOLE);
   std::cout << "---------- debut ------------" << std::endl;
 
+  // Training writes its lines through this, and makes them go out at its pauses.
+  ConsoleEssais lignes = {&std::cout, &console};
   Reseau Un_Reseau;
   Reseau best_reseau;
-  const double best_erreur = apprentissage(&Un_Reseau, &best_reseau);
+  const double best_erreur = apprentissage(&Un_Reseau, &best_reseau, &lignes);
 
   std::cout << "fin" << std::endl;
   affiche_poids(&Un_Reseau);
@@ -87,7 +90,7 @@ int main(int argc, char *argv[]) {
   std::cout << " test...." << std::endl;
   const int erreur_trace = balayage_test(&Un_Reseau, best_erreur);
   // Everything is on standard output before the status is decided and the run waits.
-  vider_console();
+  vider_console(&lignes);
 
   int statut = 0;
   if (erreur_trace != 0) {

@@ -3,6 +3,6 @@
 #include "apprentissage/essai.h"
 #include "apprentissage/essais_paralleles.h"
 
-double apprentissage(Reseau *Un_Reseau, Reseau *best_reseau) {
-  return entrainer_essais(Un_Reseau, best_reseau, SEUIL_CONVERGENCE);
+double apprentissage(Reseau *Un_Reseau, Reseau *best_reseau, ConsoleEssais *console) {
+  return entrainer_essais(Un_Reseau, best_reseau, SEUIL_CONVERGENCE, console);
 }

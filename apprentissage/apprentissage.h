@@ -7,12 +7,14 @@
 #define APPRENTISSAGE_APPRENTISSAGE_H
 
 #include "apprentissage/essai.h"
+#include "rapport/lignes_essai.h"
 #include "reseau/reseau.h"
 
 // Trains Un_Reseau (sets M, W, Z, eta, entree, cible; the routines write the rest),
 // snapshots the best epoch into best_reseau, copies it back into Un_Reseau and
 // returns its mean absolute error; an epoch mean of SEUIL_CONVERGENCE or less ends
-// it. Needs X and Y filled and the console in fixed, 4-decimal notation.
-double apprentissage(Reseau *Un_Reseau, Reseau *best_reseau);
+// it. Its lines go to console, whose stream is in fixed, 4-decimal notation. Needs X and
+// Y filled.
+double apprentissage(Reseau *Un_Reseau, Reseau *best_reseau, ConsoleEssais *console);
 
 #endif

@@ -3,11 +3,10 @@
 #include "apprentissage/essai.h"
 #include "apprentissage/groupe_essais.h"
 #include "apprentissage/impression_essais.h"
-#include "apprentissage/lignes_essai.h"
 #include "apprentissage/suivi_essais.h"
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
-#include "rapport/console.h"
+#include "rapport/lignes_essai.h"
 #include "rapport/plateforme.h"
 
 #include <algorithm>
@@ -591,8 +590,8 @@ static void *fil_de_travail(void *travail) {
 // follows, so the same lines and the same network.
 class TemoinConsole final : public TemoinEssais {
 public:
-  TemoinConsole(Reseau *Un_Reseau, Reseau *best_reseau)
-      : Un_Reseau_(Un_Reseau), best_reseau_(best_reseau) {}
+  TemoinConsole(Reseau *Un_Reseau, Reseau *best_reseau, ConsoleEssais *console)
+      : Un_Reseau_(Un_Reseau), best_reseau_(best_reseau), console_(console) {}
   PlaceEssai place(int) override {
     return {Un_Reseau_, best_reseau_, &best_erreur};
   }
@@ -600,27 +599,28 @@ public:
     return false;
   }
   void publier(int essai, int epoque, double moyenne, bool) override {
-    affiche_progression(essai, epoque, moyenne, best_erreur);
+    affiche_progression(console_, essai, epoque, moyenne, best_erreur);
   }
   bool sauver(int, int, const Reseau &, const Reseau &, double) override {
     return true;
   }
   void terminer(int essai, const Reseau &) override {
-    affiche_bilan(essai, best_erreur);
-    vider_console();
+    affiche_bilan(console_, essai, best_erreur);
+    vider_console(console_);
   }
   double best_erreur = BEST_DEPART;
 
 private:
   Reseau *Un_Reseau_;
   Reseau *best_reseau_;
+  ConsoleEssais *console_;
 };
 
 // Where the attempts' records cannot be had: the attempts one after another, ending
 // with the first that converges.
 static double entrainer_a_la_suite(Reseau *Un_Reseau, Reseau *best_reseau, double seuil,
-                                   int nb_epoques) {
-  TemoinConsole temoin(Un_Reseau, best_reseau);
+                                   int nb_epoques, ConsoleEssais *console) {
+  TemoinConsole temoin(Un_Reseau, best_reseau, console);
   for (int essai = 1; essai <= NB_ESSAIS; essai++) {
     debuter_essai(Un_Reseau, essai);
     if (entrainer_groupe(&temoin, essai, 1, nullptr, 1, seuil, nb_epoques)) {
@@ -632,16 +632,17 @@ static double entrainer_a_la_suite(Reseau *Un_Reseau, Reseau *best_reseau, doubl
 }
 
 double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil,
-                            const PlanEssais &plan, const MoyensEssais &moyens) {
+                            const PlanEssais &plan, ConsoleEssais *console,
+                            const MoyensEssais &moyens) {
   // About 5 MB, mostly the means of 6 x 100000 epochs: on the heap, once per run; then
   // the threads' own records and saves, about two megabytes.
   Bloc<SuiviEssais> suivi = allouer<SuiviEssais>(&moyens, BesoinEssais::suivi);
   if (!suivi) {
-    return entrainer_a_la_suite(Un_Reseau, best_reseau, seuil, plan.nb_epoques);
+    return entrainer_a_la_suite(Un_Reseau, best_reseau, seuil, plan.nb_epoques, console);
   }
   Bloc<Travail> bloc = allouer<Travail>(&moyens, BesoinEssais::travail);
   if (!bloc) {
-    return entrainer_a_la_suite(Un_Reseau, best_reseau, seuil, plan.nb_epoques);
+    return entrainer_a_la_suite(Un_Reseau, best_reseau, seuil, plan.nb_epoques, console);
   }
 
   // Every attempt's weights first, in attempt order, each drawn right after its own
@@ -704,7 +705,7 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
 
   int retenu = 0;
   SuiviEssais *s = t->suivi;
-  const double best_erreur = imprimer_essais(s, &retenu);
+  const double best_erreur = imprimer_essais(s, console, &retenu);
   // The threads still training attempts after the last printed stop at their next epoch.
   s->clos.store(true, std::memory_order_relaxed);
   rendre_ordonnancement(t);
@@ -714,8 +715,9 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
   return best_erreur;
 }
 
-double entrainer_essais(Reseau *Un_Reseau, Reseau *best_reseau, double seuil) {
+double entrainer_essais(Reseau *Un_Reseau, Reseau *best_reseau, double seuil,
+                        ConsoleEssais *console) {
   return entrainer_selon_plan(
       Un_Reseau, best_reseau, seuil,
-      plan_essais(cpu_disponibles(), largeur_essais(), epoques_cote_a_cote()));
+      plan_essais(cpu_disponibles(), largeur_essais(), epoques_cote_a_cote()), console);
 }

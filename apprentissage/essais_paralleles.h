@@ -15,6 +15,7 @@
 #define APPRENTISSAGE_ESSAIS_PARALLELES_H
 
 #include "apprentissage/plan_essais.h"
+#include "rapport/lignes_essai.h"
 #include "reseau/reseau.h"
 
 #include <cstddef>
@@ -48,13 +49,15 @@ void liberer_bloc_essais(void *place);
 const MoyensEssais MOYENS_SYSTEME = {bloc_essais, pthread_create, nullptr};
 
 // Training as apprentissage does it, an epoch mean at or below seuil ending it, on
-// the CPUs this process may count on (cpu_disponibles). Reads all of Un_Reseau (index 0 of its
-// arrays is carried into every attempt), writes best_reseau and Un_Reseau whole with
-// the kept network; returns its mean.
-double entrainer_essais(Reseau *Un_Reseau, Reseau *best_reseau, double seuil);
+// the CPUs this process may count on (cpu_disponibles), its lines on console. Reads all
+// of Un_Reseau (index 0 of its arrays is carried into every attempt), writes best_reseau
+// and Un_Reseau whole with the kept network; returns its mean.
+double entrainer_essais(Reseau *Un_Reseau, Reseau *best_reseau, double seuil,
+                        ConsoleEssais *console);
 
 // The same with a given plan of groups and threads, memory and threads from moyens.
 double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil,
-                            const PlanEssais &plan, const MoyensEssais &moyens = MOYENS_SYSTEME);
+                            const PlanEssais &plan, ConsoleEssais *console,
+                            const MoyensEssais &moyens = MOYENS_SYSTEME);
 
 #endif

@@ -1,9 +1,8 @@
 #include "apprentissage/impression_essais.h"
 
-#include "apprentissage/lignes_essai.h"
 #include "rapport/console.h"
 
-double imprimer_essais(SuiviEssais *s, int *essai_retenu) {
+double imprimer_essais(SuiviEssais *s, ConsoleEssais *console, int *essai_retenu) {
   double best_erreur = BEST_DEPART;
   int retenu = 0;
   for (int essai = 1; essai <= NB_ESSAIS; essai++) {
@@ -20,7 +19,7 @@ double imprimer_essais(SuiviEssais *s, int *essai_retenu) {
           best_erreur = erreur_moyenne;
           retenu = essai;
         }
-        affiche_progression(essai, imprimees, erreur_moyenne, best_erreur);
+        affiche_progression(console, essai, imprimees, erreur_moyenne, best_erreur);
       }
       if (termine) {
         break;
@@ -28,11 +27,11 @@ double imprimer_essais(SuiviEssais *s, int *essai_retenu) {
       // A pause longer than the console's period: what is printed goes out meanwhile.
       while (
           !attendre_epoques(s, essai, imprimees, std::chrono::milliseconds(PERIODE_CONSOLE_MS))) {
-        vider_console();
+        vider_console(console);
       }
     }
-    affiche_bilan(essai, best_erreur);
-    vider_console();
+    affiche_bilan(console, essai, best_erreur);
+    vider_console(console);
     if (e.converge) {
       break;
     }

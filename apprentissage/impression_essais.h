@@ -6,11 +6,12 @@
 #define APPRENTISSAGE_IMPRESSION_ESSAIS_H
 
 #include "apprentissage/suivi_essais.h"
+#include "rapport/lignes_essai.h"
 
-// Prints the progress lines and the summary line of attempts 1, 2, ... up to the
-// first that converged or the last; reads the means, counts and endings of s.
+// Prints on console the progress lines and the summary line of attempts 1, 2, ... up to
+// the first that converged or the last; reads the means, counts and endings of s.
 // Returns the lowest mean printed and sets *essai_retenu to the first attempt that
 // printed it, whose snapshot is the network to keep.
-double imprimer_essais(SuiviEssais *s, int *essai_retenu);
+double imprimer_essais(SuiviEssais *s, ConsoleEssais *console, int *essai_retenu);
 
 #endif

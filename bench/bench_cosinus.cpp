@@ -11,13 +11,13 @@
 // of four, and in blocks of two lanes (NEON's width, on any target).
 #include "apprentissage/essai.h"
 #include "apprentissage/exemples.h"
-#include "apprentissage/lignes_essai.h"
 #include "epoques.h"
 #include "exp/exp_garde.h"
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
 #include "noyaux/noyau_versions.h"
 #include "rapport/console.h"
+#include "rapport/lignes_essai.h"
 #include "reseau/epoque_reference.h"
 #include "reseau/propagation.h"
 #include "reseau/reseau.h"
@@ -149,11 +149,12 @@ template <typename F> static void mesurer_epoque(benchmark::State &etat, F fn, b
   TamponConsole console(fileno(fichier));
   std::streambuf *precedent = std::cout.rdbuf(&console);
   std::cout << std::fixed << std::setprecision(DECIMALES_CONSOLE);
+  ConsoleEssais lignes = {&std::cout, &console};
   int n = 0;
   for (auto _ : etat) {
     const double moyenne = fn(&r);
     if (ligne)
-      affiche_progression(1, ++n, moyenne, moyenne);
+      affiche_progression(&lignes, 1, ++n, moyenne, moyenne);
     else
       benchmark::DoNotOptimize(moyenne);
   }
@@ -172,12 +173,13 @@ static void ligne_vers_fichier(benchmark::State &etat) {
   TamponConsole console(fileno(fichier));
   std::streambuf *precedent = std::cout.rdbuf(&console);
   std::cout << std::fixed << std::setprecision(DECIMALES_CONSOLE);
+  ConsoleEssais lignes = {&std::cout, &console};
   int n = 0;
   for (auto _ : etat) {
     n++;
-    affiche_progression(3, n, 0.0123456789 + n * 1e-9, 0.0118765432);
+    affiche_progression(&lignes, 3, n, 0.0123456789 + n * 1e-9, 0.0118765432);
   }
-  vider_console();
+  vider_console(&lignes);
   std::cout.rdbuf(precedent);
   std::fclose(fichier);
 }

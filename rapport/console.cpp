@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <iostream>
 
 char *ecrire_entier(char *p, int n) {
   return std::to_chars(p, p + 12, n).ptr;
@@ -82,12 +81,6 @@ static long long nanosecondes() {
 }
 
 constexpr long long PERIODE_NS = static_cast<long long>(PERIODE_CONSOLE_MS) * 1000000;
-
-void vider_console() {
-  std::cout.flush();
-  if (auto *console = dynamic_cast<TamponConsole *>(std::cout.rdbuf()))
-    console->vider();
-}
 
 TamponConsole::TamponConsole(int descripteur) : par_ligne_(est_un_terminal(descripteur)) {
   descripteur_ = descripteur;

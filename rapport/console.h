@@ -3,11 +3,11 @@
 // end of a line. On a terminal each line goes to the system in one write the moment
 // it ends. Anywhere else (a file, a pipe) the lines gather into large writes: the
 // buffer goes out when it is full, at the first line end 50 ms or more after the last
-// write, and whenever vider_console() asks for it; a non-blocking output that is full is
+// write, and whenever vider() is called; a non-blocking output that is full is
 // waited for. The first write that fails is
 // remembered with the system's reason, so that the run can report it at the end.
-// The console's real numbers and the epoch's progress line, printed 600 thousand
-// times, are formatted here instead of by the stream, into the same bytes.
+// The console's integers and real numbers, 1.2 million of them in the progress lines,
+// are formatted here instead of by the stream, into the same bytes.
 #ifndef RAPPORT_CONSOLE_H
 #define RAPPORT_CONSOLE_H
 
@@ -33,9 +33,6 @@ char *ecrire_entier(char *p, int n);
 // prints it (correctly rounded, ties to even, "-0.0000", "nan" and "inf" alike);
 // needs TAILLE_REEL_CONSOLE bytes of room and returns the end of what it wrote.
 char *ecrire_reel(char *p, double v);
-
-// Writes out at once everything std::cout's buffer holds, whatever the console's mode.
-void vider_console();
 
 class TamponConsole : public TamponDescripteur {
 public:

@@ -9,13 +9,13 @@
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/essais_paralleles.h"
 #include "apprentissage/exemples.h"
-#include "apprentissage/lignes_essai.h"
 #include "apprentissage/plan_essais.h"
 #include "epoques.h"
 #include "fixtures.h"
 #include "lignes_console.h"
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
+#include "rapport/lignes_essai.h"
 #include "rapport/plateforme.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +36,9 @@
 namespace {
 
 constexpr int EPOQUES_COURTES = NB_EPOQUES / 10;
+
+// The training lines on std::cout, which the tests capture: no console under it.
+ConsoleEssais lignes_des_tests = {&std::cout, nullptr};
 
 // What a training phase leaves: the console text, both records and its result.
 struct Aboutissement {
@@ -113,7 +116,7 @@ Reference sequentielle(double seuil, const std::vector<Baisse> &baisses, int nb_
           fini = 1;
           std::memcpy(Un_Reseau, best_reseau, sizeof(Reseau));
         }
-        affiche_progression(essai, epoque, erreur_moyenne, best_erreur);
+        affiche_progression(&lignes_des_tests, essai, epoque, erreur_moyenne, best_erreur);
         for (size_t b = 0; b < baisses.size(); b++)
           if (baisse && baisses[b].essai == essai && baisses[b].depuis <= epoque &&
               ref.notes[b].epoque == 0) {
@@ -180,7 +183,8 @@ PlanEssais de_longueur(PlanEssais plan, int nb_epoques) {
 
 Aboutissement entrainer(const Configuration &c, double seuil) {
   return aboutir([&](Reseau *un, Reseau *best) {
-    return entrainer_selon_plan(un, best, seuil, de_longueur(c.plan, EPOQUES_COURTES));
+    return entrainer_selon_plan(un, best, seuil, de_longueur(c.plan, EPOQUES_COURTES),
+                                &lignes_des_tests);
   });
 }
 
@@ -465,7 +469,8 @@ TEST_P(EssaisCompletsRepli, CheminPrisEtOctetsDeLaReference) {
   const MoyensEssais moyens = {allouer_ou_refuser, lancer_ou_refuser, nullptr};
   const double seuil = c.baisse < 0 ? SEUIL_CONVERGENCE : reference->notes[c.baisse].moyenne;
   const Aboutissement r = aboutir([&](Reseau *un, Reseau *best) {
-    return entrainer_selon_plan(un, best, seuil, de_longueur(c.plan, EPOQUES_COURTES), moyens);
+    return entrainer_selon_plan(un, best, seuil, de_longueur(c.plan, EPOQUES_COURTES),
+                                &lignes_des_tests, moyens);
   });
   // Threads left training attempts after the last printed stop at their next epoch.
   fils.attendre_la_fin();
@@ -564,7 +569,7 @@ void retenir_et_comparer(const CasDeRetenue &c, const PlanEssais &plan, double s
   retenue = &r;
   const MoyensEssais moyens = {bloc_essais, lancer_suivi, retenir};
   const Aboutissement a = aboutir([&](Reseau *un, Reseau *best) {
-    return entrainer_selon_plan(un, best, seuil, plan, moyens);
+    return entrainer_selon_plan(un, best, seuil, plan, &lignes_des_tests, moyens);
   });
   bool retenu = false;
   {
@@ -633,7 +638,8 @@ TEST_F(EssaisCompletsLongs, ApprentissageSurTousLesCpu) {
   double x_avant[NB_EXEMPLES + 1], y_avant[NB_EXEMPLES + 1];
   std::memcpy(x_avant, X, sizeof X);
   std::memcpy(y_avant, Y, sizeof Y);
-  const Aboutissement r = aboutir(apprentissage);
+  const Aboutissement r =
+      aboutir([](Reseau *un, Reseau *best) { return apprentissage(un, best, &lignes_des_tests); });
   // The kept network is the reference's: the first epoch that reached the lowest mean
   // of all, found from the exact means, not from printed texts (two can print alike).
   comparer(attendu, r);

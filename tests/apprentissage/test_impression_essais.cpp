@@ -47,8 +47,9 @@ TEST_P(ImpressionDesEssais, LignesMeilleurEtEssaiRetenu) {
   }
   int retenu = -1;
   double best_erreur = 0.0;
+  ConsoleEssais lignes = {&std::cout, nullptr};
   const std::string console =
-      console_capturee([&] { best_erreur = imprimer_essais(s.get(), &retenu); });
+      console_capturee([&] { best_erreur = imprimer_essais(s.get(), &lignes, &retenu); });
   EXPECT_EQ(console, c.console);
   EXPECT_EQ(retenu, c.retenu);
   EXPECT_EQ(best_erreur, c.best_erreur);
@@ -162,7 +163,8 @@ TEST(ImpressionEnDirect, LEssai1PendantQuIlTourneLesSuivantsApres) {
     terminer_essai(s.get(), 1, false, garde);
   });
   int retenu = 0;
-  const double best_erreur = imprimer_essais(s.get(), &retenu);
+  ConsoleEssais lignes = {&std::cout, nullptr};
+  const double best_erreur = imprimer_essais(s.get(), &lignes, &retenu);
   essais.join();
   std::cout.flags(drapeaux);
   std::cout.precision(precision);

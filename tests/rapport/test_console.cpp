@@ -1,5 +1,6 @@
 #include "bits.h"
 #include "rapport/console.h"
+#include "rapport/lignes_essai.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +233,7 @@ static std::string ecrire_lignes(std::ostream &flux, int nombre, const std::stri
 
 constexpr std::chrono::seconds DELAI_GENEREUX(10);
 
-// Off a terminal: few large writes, all the bytes in order once vider_console() and
+// Off a terminal: few large writes, all the bytes in order once vider_console and
 // the console's end have passed.
 struct VolumeDeLignes {
   const char *nom;
@@ -255,7 +256,8 @@ TEST_P(ConsoleEnBlocsVolumes, PeuDEcrituresEtToutArriveDansLOrdre) {
     TamponConsole console(ecritures.descripteur());
     std::streambuf *const avant = std::cout.rdbuf(&console);
     attendu = ecrire_lignes(std::cout, GetParam().nombre, std::string(GetParam().longueur, 'x'));
-    vider_console();
+    ConsoleEssais lignes = {&std::cout, &console};
+    vider_console(&lignes);
     duree = std::chrono::steady_clock::now() - debut;
     std::cout.rdbuf(avant);
     EXPECT_EQ(console.erreur(), 0);
@@ -286,7 +288,8 @@ TEST(ConsoleEnBlocs, ViderConsoleEcritToutDeSuite) {
   TamponConsole console(ecritures.descripteur());
   std::streambuf *const avant = std::cout.rdbuf(&console);
   const std::string attendu = ecrire_lignes(std::cout, 3, "avant la lecture finale");
-  vider_console();
+  ConsoleEssais lignes = {&std::cout, &console};
+  vider_console(&lignes);
   std::cout.rdbuf(avant);
   EXPECT_TRUE(ecritures.attendre_contenu(attendu, DELAI_GENEREUX)) << ecritures.contenu();
 }
