@@ -61,6 +61,19 @@ static_assert(NB_C1 <= 16 && NB_C2 <= 16, "a layer fits a row");
 
 using Ligne = double[P];
 
+// Lane n of v in every lane, by one shuffle of the register: a value a step has just
+// computed reaches its next use without a store and a load.
+template <class D> HWY_INLINE hn::Vec<D> partout(D d, hn::Vec<D> v, int n) {
+  if constexpr (hn::MaxLanes(D()) == 1) {
+    return v;
+  } else if constexpr (hn::MaxLanes(D()) == 2) {
+    return n == 0 ? hn::Broadcast<0>(v) : hn::Broadcast<1>(v);
+  } else {
+    const hn::RebindToSigned<D> di;
+    return hn::TableLookupLanes(v, hn::IndicesFromVec(d, hn::Set(di, n)));
+  }
+}
+
 // The values of a layer that a step reads only as whole vectors, lanes v to v + N - 1 at
 // v = 0, N, 2N, ...: an array of vectors where their size is known to the compiler, which
 // can then keep them in registers (a value stored and loaded again waits on the store);
@@ -73,6 +86,9 @@ template <class D> struct Couche {
   }
   HWY_INLINE void ecrire(D d, int v, hn::Vec<D> x) {
     hn::Store(x, d, ligne + v);
+  }
+  HWY_INLINE hn::Vec<D> diffuser(D d, int u) const {
+    return hn::Set(d, ligne[u]);
   }
 };
 #else
@@ -87,6 +103,9 @@ template <class D> struct Couche {
   }
   HWY_INLINE void ecrire(D, int v, hn::Vec<D> y) {
     x[v / N] = y;
+  }
+  HWY_INLINE hn::Vec<D> diffuser(D d, int u) const {
+    return partout(d, x[u / N], u % N);
   }
 };
 #endif
@@ -107,8 +126,8 @@ template <class D> struct Poids {
 // again, unit u in lane or element u - 1: rows for those read lane by lane.
 template <class D> struct Valeurs {
   HWY_INLINE Valeurs() {} // compiled for the target, as Couche's
-  Couche<D> somme1, sortie1, somme2, sortie2, somme_retour1;
-  HWY_ALIGN Ligne sortie1_ligne, delta2, facteur1;
+  Couche<D> somme1, sortie1, somme2, sortie2, somme_retour1, delta2;
+  HWY_ALIGN Ligne facteur1;
   HWY_ALIGN Ligne delta_Z; // the last step's, for its trace
 };
 
@@ -198,9 +217,6 @@ HWY_INLINE void pas(D d, Poids<D> p[], Valeurs<D> c[], const double eta[], doubl
     o1[a] = &c[a].sortie1;
   }
   sigmoides<K>(d, s1, o1, NB_C1);
-  for (int a = 0; a < K; a++)
-    for (int v = 0; v < NB_C1; v += N)
-      hn::Store(c[a].sortie1.lire(d, v), d, c[a].sortie1_ligne + v);
 
   // somme2[j] for the vectors of j, i from 1 up: independent chains of ten additions,
   // each (W[i][j] * sortie1[i]) + s, sortie1[i] broadcast from its row. The previous
@@ -217,7 +233,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], Valeurs<D> c[], const double eta[], doubl
           w = hn::Add(w, hn::Mul(hn::Set(d, q.facteur1[i]), hn::Load(d, q.delta2 + v)));
           hn::Store(w, d, q.W[i] + v);
         }
-        s = hn::Add(hn::Mul(w, hn::Set(d, c[a].sortie1_ligne[i])), s);
+        s = hn::Add(hn::Mul(w, c[a].sortie1.diffuser(d, i)), s);
       }
       c[a].somme2.ecrire(d, v, s);
     }
@@ -259,7 +275,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], Valeurs<D> c[], const double eta[], doubl
       const auto derivee2 = derivee(d, o);
       const auto somme_retour2 = hn::Add(zero, retour3);
       const auto delta2 = hn::Mul(derivee2, somme_retour2);
-      hn::Store(delta2, d, t.delta2 + v);
+      t.delta2.ecrire(d, v, delta2);
       if (DERNIER) {
         Reseau *e = r[a];
         ranger(d, e->retour3[1] + 1 + v, retour3, NB_C2 - v);
@@ -284,7 +300,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], Valeurs<D> c[], const double eta[], doubl
       const auto facteur1 = hn::Load(d, t.facteur1 + v);
       auto s = zero;
       for (int j = 0; j < NB_C2; j++) {
-        const auto d2 = hn::Set(d, t.delta2[j]);
+        const auto d2 = t.delta2.diffuser(d, j);
         const auto w = hn::Load(d, q.WT[j] + v);
         const auto retour2 = hn::Mul(w, d2);
         s = hn::Add(s, retour2);
@@ -323,7 +339,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], Valeurs<D> c[], const double eta[], doubl
       for (int i = 0; i < NB_C1; i++) {
         const auto f = hn::Set(d, t.facteur1[i]);
         for (int v = 0; v < NB_C2; v += N) {
-          const auto delta_W = hn::Mul(f, hn::Load(d, t.delta2 + v));
+          const auto delta_W = hn::Mul(f, t.delta2.lire(d, v));
           hn::Store(hn::Add(hn::Load(d, q.W[i] + v), delta_W), d, q.W[i] + v);
           ranger(d, r[a]->delta_W[i + 1] + 1 + v, delta_W, NB_C2 - v);
         }
@@ -332,7 +348,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], Valeurs<D> c[], const double eta[], doubl
       for (int v = 0; v < NB_C1; v += N)
         hn::Store(hn::Load(d, t.facteur1 + v), d, q.facteur1 + v);
       for (int v = 0; v < NB_C2; v += N)
-        hn::Store(hn::Load(d, t.delta2 + v), d, q.delta2 + v);
+        hn::Store(t.delta2.lire(d, v), d, q.delta2 + v);
     }
   }
 
@@ -362,23 +378,60 @@ HWY_INLINE void finir(Ligne &ligne, int nb) {
   memset(ligne + nb, 0, sizeof(double) * static_cast<size_t>(P - nb));
 }
 
-// The weights of r into rows, the spare elements 0.0; WT the transpose of W by scalar
-// moves. The rows of the change left to the next step are written before they are read.
-template <class D> void charger_poids(D d, Poids<D> &p, const Reseau *r) {
-  HWY_ALIGN Ligne m;
-  memcpy(m, r->M[1] + 1, sizeof(double) * NB_C1);
-  finir(m, NB_C1);
-  for (int v = 0; v < NB_C1; v += static_cast<int>(hn::Lanes(d)))
-    p.M.ecrire(d, v, hn::Load(d, m + v));
-  for (int i = 1; i <= NB_C1; i++) {
-    memcpy(p.W[i - 1], r->W[i] + 1, sizeof(double) * NB_C2);
-    finir(p.W[i - 1], NB_C2);
+// The N x N block of vectors l[0..N-1] transposed into t: lane m of t[n] = lane n of
+// l[m], values only moved. N a power of two: log2(N) rounds, each putting the even lanes
+// of a pair of vectors in one and their odd lanes in the other; the element at row i,
+// column j has its index's bits (those of i, then those of j) turned by one place at
+// each round, by N rounds' worth of bits in all.
+template <class D> HWY_INLINE void transposer(D d, hn::Vec<D> l[], hn::Vec<D> t[]) {
+  constexpr int N = static_cast<int>(hn::MaxLanes(D()));
+  static_assert((N & (N - 1)) == 0, "a power of two lanes");
+  for (int n = 0; n < N; n++)
+    t[n] = l[n];
+  for (int tour = 1; tour < N; tour *= 2) {
+    hn::Vec<D> u[N];
+    for (int k = 0; k < N / 2; k++) {
+      u[k] = hn::ConcatEven(d, t[2 * k + 1], t[2 * k]);
+      u[k + N / 2] = hn::ConcatOdd(d, t[2 * k + 1], t[2 * k]);
+    }
+    for (int n = 0; n < N; n++)
+      t[n] = u[n];
   }
+}
+
+// The weights of r into rows, the spare elements 0.0. The rows of the change left to the
+// next step are written before they are read. WT is the transpose of W: on a target of
+// a fixed width, by blocks of N x N lanes of the rows W just made (rows past unit
+// NB_C1 0.0, which are WT's spare lanes); on SVE, whose lane count need not be a power
+// of two, by scalar moves.
+template <class D> void charger_poids(D d, Poids<D> &p, const Reseau *r) {
+  const int N = static_cast<int>(hn::Lanes(d));
+  for (int v = 0; v < NB_C1; v += N)
+    p.M.ecrire(d, v, hn::MaskedLoad(hn::FirstN(d, static_cast<size_t>(NB_C1 - v)), d,
+                                    r->M[1] + 1 + v));
+  for (int i = 1; i <= NB_C1; i++)
+    for (int v = 0; v < P; v += N)
+      hn::Store(hn::MaskedLoad(hn::FirstN(d, static_cast<size_t>(NB_C2 > v ? NB_C2 - v : 0)), d,
+                               r->W[i] + 1 + v),
+                d, p.W[i - 1] + v);
+#if HWY_HAVE_SCALABLE
   for (int j = 1; j <= NB_C2; j++) {
     for (int i = 1; i <= NB_C1; i++)
       p.WT[j - 1][i - 1] = r->W[i][j];
     finir(p.WT[j - 1], NB_C1);
   }
+#else
+  constexpr int L = static_cast<int>(hn::MaxLanes(D()));
+  for (int u = 0; u < NB_C1; u += L)
+    for (int v = 0; v < NB_C2; v += L) {
+      hn::Vec<D> lignes[L], colonnes[L];
+      for (int n = 0; n < L; n++)
+        lignes[n] = u + n < NB_C1 ? hn::Load(d, p.W[u + n] + v) : hn::Zero(d);
+      transposer(d, lignes, colonnes);
+      for (int n = 0; n < L && v + n < NB_C2; n++)
+        hn::Store(colonnes[n], d, p.WT[v + n] + u);
+    }
+#endif
   for (int j = 1; j <= NB_C2; j++)
     p.Z[j - 1] = r->Z[j][1];
   finir(p.Z, NB_C2);
