@@ -20,7 +20,11 @@
 // their results are unspecified. The table is read by 128-bit loads of a lane's tail and
 // scale together, where the vectors have a length fixed at compile time, and by the
 // target's gathers where it is known only at run time (SVE). Lanes off glibc's
-// fast path (|x| < 2^-54, |x| >= 512, infinities and NaN) are recomputed by exp_scalaire.
+// fast path at its upper end (|x| >= 512, infinities and NaN) are recomputed by
+// exp_scalaire. At its lower end, |x| < 2^-54 (zero among them: every hidden-1 sum of
+// the sample x = 0), glibc returns 1.0 + x, and the fast path's operations give that
+// very sum: k = 0, so r = x exactly and the table's entry 0 (tail 0, scale 1); the
+// polynomial's terms in r^2 stay below half an ulp of r, so tmp = r; exp = fma(1, r, 1).
 // exp(-x) folds the negation into the first fused operations: the real values rounded
 // are those of the negated lane, so the bits are those of exp(-x).
 //
@@ -55,13 +59,12 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_NATIVE_FMA
 
-// The lanes of utiles where x is off glibc's fast path: the biased exponent of |x| from
-// that of 2^-54 (0x3c9) up to that of 256 (0x407), that is exponent - 0x3c9 in [0, 0x3e]
-// as an unsigned number, is the fast path.
+// The lanes of utiles where x is off the fast path: a biased exponent of |x| above that
+// of 256 (0x407), that is |x| >= 512, infinities and NaN.
 template <class D> static HWY_INLINE hn::Mask<D> exp_lentes(D d, hn::Vec<D> x, hn::Mask<D> utiles) {
   const hn::RebindToUnsigned<D> du;
   const auto exposant = hn::And(hn::ShiftRight<52>(hn::BitCast(du, x)), hn::Set(du, 0x7ff));
-  const auto hors = hn::Gt(hn::Sub(exposant, hn::Set(du, 0x3c9)), hn::Set(du, 0x3e));
+  const auto hors = hn::Gt(exposant, hn::Set(du, 0x407));
   return hn::And(utiles, hn::RebindMask(d, hors));
 }
 

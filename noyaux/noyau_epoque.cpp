@@ -131,29 +131,93 @@ template <class D> struct Valeurs {
   HWY_ALIGN Ligne delta_Z; // the last step's, for its trace
 };
 
-// 1 / (exp(-s) + 1) in the first nb lanes of rows s[0..K-1], 0.0 in the spare lanes,
-// into rows o: the fast paths of every vector's exp first, with no branch between them,
-// then one test for all lanes off it; in that rare case each vector's exp is taken again
-// whole, which gives the same bits in the lanes on the fast path. Each lane's exp and
-// division are its own: which vector or record a unit sits in changes none of its bits.
+// 1 / (exp(-s) + 1) in the first nb[a] lanes of each of the K layers s[a], 0.0 in their
+// spare lanes, into o[a]: the fast paths of every vector's exp first, with no branch
+// between them, then one test for all lanes off it; in that rare case each vector's exp
+// is taken again whole, which gives the same bits in the lanes on the fast path. Each
+// lane's exp and division are its own: which vector or record a unit sits in changes
+// none of its bits.
 template <int K, class D>
-HWY_INLINE void sigmoides(D d, Couche<D> *const s[], Couche<D> *const o[], int nb) {
+HWY_INLINE void sigmoides(D d, Couche<D> *const s[], Couche<D> *const o[], const int nb[]) {
   const int N = static_cast<int>(hn::Lanes(d));
   const auto un = hn::Set(d, 1.0);
   auto lentes = hn::MaskFromVec(hn::Zero(d));
   for (int a = 0; a < K; a++)
-    for (int v = 0; v < nb; v += N) {
-      const auto utiles = hn::FirstN(d, static_cast<size_t>(nb - v));
+    for (int v = 0; v < nb[a]; v += N) {
+      const auto utiles = hn::FirstN(d, static_cast<size_t>(nb[a] - v));
       const auto e = exp_rapide<true>(d, s[a]->lire(d, v), utiles, &lentes);
       o[a]->ecrire(d, v, hn::IfThenElseZero(utiles, hn::Div(un, hn::Add(e, un))));
     }
   if (HWY_UNLIKELY(!hn::AllFalse(d, lentes)))
     for (int a = 0; a < K; a++)
-      for (int v = 0; v < nb; v += N) {
-        const auto utiles = hn::FirstN(d, static_cast<size_t>(nb - v));
+      for (int v = 0; v < nb[a]; v += N) {
+        const auto utiles = hn::FirstN(d, static_cast<size_t>(nb[a] - v));
         const auto e = exp_signe<true>(d, s[a]->lire(d, v), utiles);
         o[a]->ecrire(d, v, hn::IfThenElseZero(utiles, hn::Div(un, hn::Add(e, un))));
       }
+}
+
+// Lanes l of v moved to lanes l + n modulo N (N a power of two), by one shuffle.
+template <class D> HWY_INLINE hn::Vec<D> tourner(D d, hn::Vec<D> v, int n) {
+  const hn::RebindToSigned<D> di;
+  const auto depuis = hn::And(hn::Sub(hn::Iota(di, 0), hn::Set(di, n)),
+                              hn::Set(di, static_cast<int64_t>(hn::Lanes(d)) - 1));
+  return hn::TableLookupLanes(v, hn::IndicesFromVec(d, depuis));
+}
+
+// The sigmoids of hidden layer 1 of the K records. On a target of a fixed width N whose
+// last vector of the layer holds R = NB_C1 mod N units, N / R records share one vector
+// for those: record a's lanes 0 to R - 1 go to lanes R * a' to R * a' + R - 1 (a' its
+// place among those sharing), one exp and one division for all of them, and come back
+// after. The other lanes of each record's last vector are 0.0 before and after.
+template <int K, class D>
+HWY_INLINE void sigmoides_couche1(D d, Valeurs<D> c[]) {
+  Couche<D> *s[2 * K], *o[2 * K];
+  int nb[2 * K];
+#if HWY_HAVE_SCALABLE
+  constexpr int R = 0;
+#else
+  constexpr int N = static_cast<int>(hn::MaxLanes(D()));
+  constexpr int R = NB_C1 % N;
+#endif
+  if constexpr (K >= 2 && R > 0 && 2 * R <= static_cast<int>(hn::MaxLanes(D()))) {
+    constexpr int G = static_cast<int>(hn::MaxLanes(D())) / R; // records a vector shares
+    constexpr int V = NB_C1 - R;                              // lane of the last vector
+    constexpr int NP = (K + G - 1) / G;                       // vectors shared
+    Couche<D> paquets[NP], sorties[NP];
+    for (int b = 0; b < NP; b++) {
+      auto paquet = hn::Zero(d);
+      for (int a = G * b; a < K && a < G * (b + 1); a++) {
+        const int debut = R * (a - G * b);
+        const auto place = hn::AndNot(hn::FirstN(d, static_cast<size_t>(debut)),
+                                      hn::FirstN(d, static_cast<size_t>(debut + R)));
+        paquet = hn::IfThenElse(place, tourner(d, c[a].somme1.lire(d, V), debut), paquet);
+      }
+      paquets[b].ecrire(d, 0, paquet);
+      s[K + b] = &paquets[b];
+      o[K + b] = &sorties[b];
+      nb[K + b] = R * ((K < G * (b + 1) ? K : G * (b + 1)) - G * b);
+    }
+    for (int a = 0; a < K; a++) {
+      s[a] = &c[a].somme1;
+      o[a] = &c[a].sortie1;
+      nb[a] = V;
+    }
+    sigmoides<K + NP>(d, s, o, nb);
+    for (int a = 0; a < K; a++) {
+      const int debut = R * (a % G);
+      c[a].sortie1.ecrire(d, V,
+                          hn::IfThenElseZero(hn::FirstN(d, R),
+                                             tourner(d, sorties[a / G].lire(d, 0), -debut)));
+    }
+  } else {
+    for (int a = 0; a < K; a++) {
+      s[a] = &c[a].somme1;
+      o[a] = &c[a].sortie1;
+      nb[a] = NB_C1;
+    }
+    sigmoides<K>(d, s, o, nb);
+  }
 }
 
 // 1 / (exp(-s) + 1) for one double, through the one-lane form of the same exp.
@@ -195,6 +259,61 @@ HWY_INLINE void ranger_couche(D d, double *ligne, const Couche<D> &valeurs, int 
     ranger(d, ligne + 1 + v, valeurs.lire(d, v), nb - v);
 }
 
+// Units of hidden layer 1 whose sums sent back run through WT: all of them, or, where
+// the layer's last vector holds two units alone (NB_C1 mod N = 2, N >= 4 lanes of a fixed
+// width: units 9 and 10 in AVX2's and AVX-512's), the units before those two, which are
+// paired (paires_retour): through WT they would take as many vector operations as eight
+// units for the two.
+template <class D> constexpr int unites_par_WT() {
+#if HWY_HAVE_SCALABLE
+  return NB_C1;
+#else
+  constexpr int N = static_cast<int>(hn::MaxLanes(D()));
+  return N >= 4 && NB_C1 % N == 2 ? NB_C1 - 2 : NB_C1;
+#endif
+}
+
+// v, of the lanes of a narrower vector, in the first lanes of a vector of d, the others
+// 0.0.
+template <class D, class V> HWY_INLINE hn::Vec<D> etendre(D d, V v) {
+  if constexpr (hn::MaxLanes(D()) == hn::MaxLanes(hn::DFromV<V>())) {
+    return v;
+  } else {
+    const hn::Half<D> dh;
+    return hn::ZeroExtendVector(d, etendre(dh, v));
+  }
+}
+
+// somme_retour1 of the paired units u = V1 + 1 and V1 + 2 (9 and 10) of one record:
+// retour2[j][u] = W[u][j] * delta2[j] along the rows W of the two, before this step's
+// change, then the two sums j from 1 up as one vector of two lanes. The products of the
+// two rows are interleaved so that each j gives one pair (u, u + 1): InterleaveLower of
+// a vector of j holds, block by block, the pairs of its even lanes, InterleaveUpper
+// those of its odd ones. Writes the pairs into e->retour2 where e is not null (the last
+// step).
+template <class D>
+HWY_INLINE void paires_retour(D d, const Poids<D> &q, Valeurs<D> *t, Reseau *e) {
+  constexpr int N = static_cast<int>(hn::MaxLanes(D()));
+  constexpr int V1 = unites_par_WT<D>();
+  const hn::CappedTag<double, 2> d2;
+  HWY_ALIGN double paires[2][P];
+  for (int v = 0; v < NB_C2; v += N) {
+    const auto delta2 = t->delta2.lire(d, v);
+    const auto r1 = hn::Mul(hn::Load(d, q.W[V1] + v), delta2);
+    const auto r2 = hn::Mul(hn::Load(d, q.W[V1 + 1] + v), delta2);
+    hn::Store(hn::InterleaveLower(d, r1, r2), d, paires[0] + v);
+    hn::Store(hn::InterleaveUpper(d, r1, r2), d, paires[1] + v);
+  }
+  auto s = hn::Zero(d2);
+  for (int j = 0; j < NB_C2; j++) {
+    const auto paire = hn::Load(d2, paires[j % 2] + (j / N) * N + 2 * ((j % N) / 2));
+    s = hn::Add(s, paire);
+    if (e != nullptr)
+      hn::StoreU(paire, d2, e->retour2[j + 1] + 1 + V1);
+  }
+  t->somme_retour1.ecrire(d, V1, etendre(d, s));
+}
+
 // One online step on input x, target y of K records side by side, record a on the
 // weights p[a] with rate eta[a]: each block of the step is issued for record 0, then
 // record 1, ..., so that the core overlaps their chains, and each record's operations
@@ -202,57 +321,61 @@ HWY_INLINE void ranger_couche(D d, double *ligne, const Couche<D> &valeurs, int 
 // of r[a] when DERNIER; erreur_totale of record a in erreurs[a].
 // With ATTENTE, the previous step's change of the rows W is still to be added.
 template <int K, bool DERNIER, bool ATTENTE, class D>
-HWY_INLINE void pas(D d, Poids<D> p[], Valeurs<D> c[], const double eta[], double x, double y,
+HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y,
                     Reseau *const r[], double erreurs[]) {
   const int N = static_cast<int>(hn::Lanes(d));
+  Valeurs<D> c[K]; // this step's values, dead once it ends
   const auto zero = hn::Zero(d);
 
   // Hidden layer 1: somme1 = (M * x) + 0.0, then its sigmoid.
   const auto v_x = hn::Set(d, x);
-  Couche<D> *s1[K], *o1[K];
-  for (int a = 0; a < K; a++) {
+  for (int a = 0; a < K; a++)
     for (int v = 0; v < NB_C1; v += N)
       c[a].somme1.ecrire(d, v, hn::Add(hn::Mul(p[a].M.lire(d, v), v_x), zero));
-    s1[a] = &c[a].somme1;
-    o1[a] = &c[a].sortie1;
-  }
-  sigmoides<K>(d, s1, o1, NB_C1);
+  sigmoides_couche1<K>(d, c);
 
   // somme2[j] for the vectors of j, i from 1 up: independent chains of ten additions,
-  // each (W[i][j] * sortie1[i]) + s, sortie1[i] broadcast from its row. The previous
-  // step's change of row W[i], the same W + (eta * sortie1) * delta2 as the reference,
-  // goes in just before the row is read.
+  // each (W[i][j] * sortie1[i]) + s, sortie1[i] broadcast from its register; the
+  // records' and the vectors' chains advance together, one i at a time, so that the core
+  // overlaps them. The previous step's change of row W[i], the same
+  // W + (eta * sortie1) * delta2 as the reference, goes in just before the row is read.
   Couche<D> *s2[K], *o2[K];
   for (int a = 0; a < K; a++) {
-    Poids<D> &q = p[a];
-    for (int v = 0; v < NB_C2; v += N) {
-      auto s = zero;
-      for (int i = 0; i < NB_C1; i++) {
+    for (int v = 0; v < NB_C2; v += N)
+      c[a].somme2.ecrire(d, v, zero);
+    s2[a] = &c[a].somme2;
+    o2[a] = &c[a].sortie2;
+  }
+  for (int i = 0; i < NB_C1; i++)
+    for (int a = 0; a < K; a++) {
+      Poids<D> &q = p[a];
+      const auto b = c[a].sortie1.diffuser(d, i);
+      for (int v = 0; v < NB_C2; v += N) {
         auto w = hn::Load(d, q.W[i] + v);
         if (ATTENTE) {
           w = hn::Add(w, hn::Mul(hn::Set(d, q.facteur1[i]), hn::Load(d, q.delta2 + v)));
           hn::Store(w, d, q.W[i] + v);
         }
-        s = hn::Add(hn::Mul(w, c[a].sortie1.diffuser(d, i)), s);
+        c[a].somme2.ecrire(d, v, hn::Add(hn::Mul(w, b), c[a].somme2.lire(d, v)));
       }
-      c[a].somme2.ecrire(d, v, s);
     }
-    s2[a] = &c[a].somme2;
-    o2[a] = &c[a].sortie2;
-  }
-  sigmoides<K>(d, s2, o2, NB_C2);
+  int nb2[K];
+  for (int a = 0; a < K; a++)
+    nb2[a] = NB_C2;
+  sigmoides<K>(d, s2, o2, nb2);
 
   // The output's sum is one sum: its products side by side, its additions in order,
   // j from 1 up.
   double somme3[K], sortie3[K], erreur[K], derivee3[K], delta3[K];
+  HWY_ALIGN Ligne termes[K];
   for (int a = 0; a < K; a++) {
-    HWY_ALIGN Ligne termes;
     for (int v = 0; v < NB_C2; v += N)
-      hn::Store(hn::Mul(hn::Load(d, p[a].Z + v), c[a].sortie2.lire(d, v)), d, termes + v);
+      hn::Store(hn::Mul(hn::Load(d, p[a].Z + v), c[a].sortie2.lire(d, v)), d, termes[a] + v);
     somme3[a] = 0.0;
-    for (int j = 0; j < NB_C2; j++)
-      somme3[a] = termes[j] + somme3[a];
   }
+  for (int j = 0; j < NB_C2; j++)
+    for (int a = 0; a < K; a++)
+      somme3[a] = termes[a][j] + somme3[a];
   for (int a = 0; a < K; a++) {
     sortie3[a] = sigmoide1(somme3[a]);
     erreur[a] = y - sortie3[a];
@@ -287,31 +410,36 @@ HWY_INLINE void pas(D d, Poids<D> p[], Valeurs<D> c[], const double eta[], doubl
     }
   }
 
-  // somme_retour1[i] for the vectors of i, j from 1 up, through WT before this step's
-  // change, which goes in as soon as the row has been read (the last step's is not:
-  // WT is not read again).
+  // somme_retour1[i] for the vectors of i, j from 1 up, the records' and the vectors'
+  // chains side by side, through WT before this step's change, which goes in as soon as
+  // the row has been read (the last step's is not: WT is not read again). Where units 9
+  // and 10 are paired (PAIRES), WT serves units 1 to V1 alone.
+  constexpr int V1 = unites_par_WT<D>();
   for (int a = 0; a < K; a++) {
-    Poids<D> &q = p[a];
-    Valeurs<D> &t = c[a];
     const auto v_eta = hn::Set(d, eta[a]);
-    for (int v = 0; v < NB_C1; v += N)
-      hn::Store(hn::Mul(v_eta, t.sortie1.lire(d, v)), d, t.facteur1 + v);
     for (int v = 0; v < NB_C1; v += N) {
-      const auto facteur1 = hn::Load(d, t.facteur1 + v);
-      auto s = zero;
-      for (int j = 0; j < NB_C2; j++) {
-        const auto d2 = t.delta2.diffuser(d, j);
-        const auto w = hn::Load(d, q.WT[j] + v);
-        const auto retour2 = hn::Mul(w, d2);
-        s = hn::Add(s, retour2);
-        if (DERNIER)
-          ranger(d, r[a]->retour2[j + 1] + 1 + v, retour2, NB_C1 - v);
-        else
-          hn::Store(hn::Add(w, hn::Mul(facteur1, d2)), d, q.WT[j] + v);
-      }
-      t.somme_retour1.ecrire(d, v, s);
+      hn::Store(hn::Mul(v_eta, c[a].sortie1.lire(d, v)), d, c[a].facteur1 + v);
+      c[a].somme_retour1.ecrire(d, v, zero);
     }
   }
+  for (int j = 0; j < NB_C2; j++)
+    for (int a = 0; a < K; a++) {
+      Poids<D> &q = p[a];
+      Valeurs<D> &t = c[a];
+      const auto d2 = t.delta2.diffuser(d, j);
+      for (int v = 0; v < V1; v += N) {
+        const auto w = hn::Load(d, q.WT[j] + v);
+        const auto retour2 = hn::Mul(w, d2);
+        t.somme_retour1.ecrire(d, v, hn::Add(t.somme_retour1.lire(d, v), retour2));
+        if (DERNIER)
+          ranger(d, r[a]->retour2[j + 1] + 1 + v, retour2, V1 - v);
+        else
+          hn::Store(hn::Add(w, hn::Mul(hn::Load(d, t.facteur1 + v), d2)), d, q.WT[j] + v);
+      }
+    }
+  if constexpr (V1 < NB_C1)
+    for (int a = 0; a < K; a++)
+      paires_retour(d, p[a], &c[a], DERNIER ? r[a] : nullptr);
 
   // Hidden layer 1 and the input weights: the next step's forward pass waits on M.
   for (int a = 0; a < K; a++) {
@@ -422,7 +550,7 @@ template <class D> void charger_poids(D d, Poids<D> &p, const Reseau *r) {
   }
 #else
   constexpr int L = static_cast<int>(hn::MaxLanes(D()));
-  for (int u = 0; u < NB_C1; u += L)
+  for (int u = 0; u < unites_par_WT<D>(); u += L)
     for (int v = 0; v < NB_C2; v += L) {
       hn::Vec<D> lignes[L], colonnes[L];
       for (int n = 0; n < L; n++)
@@ -456,7 +584,6 @@ void epoques_ensemble(Reseau *const r[], const double x[], const double y[], int
   const hn::CappedTag<double, LARGEUR> d;
   using D = hn::CappedTag<double, LARGEUR>;
   Poids<D> p[K];
-  Valeurs<D> c[K];
   // The sums in locals: sommes may alias nothing the steps store, but the compiler
   // cannot know it.
   double eta[K], erreurs[K], somme[K];
@@ -466,17 +593,17 @@ void epoques_ensemble(Reseau *const r[], const double x[], const double y[], int
     somme[a] = 0.0;
   }
   if (nb_exemples == 1)
-    pas<K, true, false>(d, p, c, eta, x[1], y[1], r, erreurs);
+    pas<K, true, false>(d, p, eta, x[1], y[1], r, erreurs);
   else {
-    pas<K, false, false>(d, p, c, eta, x[1], y[1], r, erreurs);
+    pas<K, false, false>(d, p, eta, x[1], y[1], r, erreurs);
     for (int a = 0; a < K; a++)
       somme[a] = somme[a] + fabs(erreurs[a]);
     for (int s = 2; s < nb_exemples; s++) {
-      pas<K, false, true>(d, p, c, eta, x[s], y[s], r, erreurs);
+      pas<K, false, true>(d, p, eta, x[s], y[s], r, erreurs);
       for (int a = 0; a < K; a++)
         somme[a] = somme[a] + fabs(erreurs[a]);
     }
-    pas<K, true, true>(d, p, c, eta, x[nb_exemples], y[nb_exemples], r, erreurs);
+    pas<K, true, true>(d, p, eta, x[nb_exemples], y[nb_exemples], r, erreurs);
   }
   for (int a = 0; a < K; a++) {
     sommes[a] = somme[a] + fabs(erreurs[a]);
