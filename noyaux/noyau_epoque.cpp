@@ -129,6 +129,8 @@ template <class D> struct Valeurs {
   Couche<D> somme1, sortie1, somme2, sortie2, somme_retour1, delta2;
   HWY_ALIGN Ligne facteur1;
   HWY_ALIGN Ligne delta_Z; // the last step's, for its trace
+  // sortie1 and delta2 as rows, for broadcasts from memory (PAR_LIGNES below).
+  HWY_ALIGN Ligne sortie1_ligne, delta2_ligne;
 };
 
 // 1 / (exp(-s) + 1) in the first nb[a] lanes of each of the K layers s[a], 0.0 in their
@@ -170,8 +172,7 @@ template <class D> HWY_INLINE hn::Vec<D> tourner(D d, hn::Vec<D> v, int n) {
 // for those: record a's lanes 0 to R - 1 go to lanes R * a' to R * a' + R - 1 (a' its
 // place among those sharing), one exp and one division for all of them, and come back
 // after. The other lanes of each record's last vector are 0.0 before and after.
-template <int K, class D>
-HWY_INLINE void sigmoides_couche1(D d, Valeurs<D> c[]) {
+template <int K, class D> HWY_INLINE void sigmoides_couche1(D d, Valeurs<D> c[]) {
   Couche<D> *s[2 * K], *o[2 * K];
   int nb[2 * K];
 #if HWY_HAVE_SCALABLE
@@ -182,8 +183,8 @@ HWY_INLINE void sigmoides_couche1(D d, Valeurs<D> c[]) {
 #endif
   if constexpr (K >= 2 && R > 0 && 2 * R <= static_cast<int>(hn::MaxLanes(D()))) {
     constexpr int G = static_cast<int>(hn::MaxLanes(D())) / R; // records a vector shares
-    constexpr int V = NB_C1 - R;                              // lane of the last vector
-    constexpr int NP = (K + G - 1) / G;                       // vectors shared
+    constexpr int V = NB_C1 - R;                               // lane of the last vector
+    constexpr int NP = (K + G - 1) / G;                        // vectors shared
     Couche<D> paquets[NP], sorties[NP];
     for (int b = 0; b < NP; b++) {
       auto paquet = hn::Zero(d);
@@ -206,9 +207,9 @@ HWY_INLINE void sigmoides_couche1(D d, Valeurs<D> c[]) {
     sigmoides<K + NP>(d, s, o, nb);
     for (int a = 0; a < K; a++) {
       const int debut = R * (a % G);
-      c[a].sortie1.ecrire(d, V,
-                          hn::IfThenElseZero(hn::FirstN(d, R),
-                                             tourner(d, sorties[a / G].lire(d, 0), -debut)));
+      c[a].sortie1.ecrire(
+          d, V,
+          hn::IfThenElseZero(hn::FirstN(d, R), tourner(d, sorties[a / G].lire(d, 0), -debut)));
     }
   } else {
     for (int a = 0; a < K; a++) {
@@ -291,8 +292,7 @@ template <class D, class V> HWY_INLINE hn::Vec<D> etendre(D d, V v) {
 // a vector of j holds, block by block, the pairs of its even lanes, InterleaveUpper
 // those of its odd ones. Writes the pairs into e->retour2 where e is not null (the last
 // step).
-template <class D>
-HWY_INLINE void paires_retour(D d, const Poids<D> &q, Valeurs<D> *t, Reseau *e) {
+template <class D> HWY_INLINE void paires_retour(D d, const Poids<D> &q, Valeurs<D> *t, Reseau *e) {
   constexpr int N = static_cast<int>(hn::MaxLanes(D()));
   constexpr int V1 = unites_par_WT<D>();
   const hn::CappedTag<double, 2> d2;
@@ -321,8 +321,8 @@ HWY_INLINE void paires_retour(D d, const Poids<D> &q, Valeurs<D> *t, Reseau *e) 
 // of r[a] when DERNIER; erreur_totale of record a in erreurs[a].
 // With ATTENTE, the previous step's change of the rows W is still to be added.
 template <int K, bool DERNIER, bool ATTENTE, class D>
-HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y,
-                    Reseau *const r[], double erreurs[]) {
+HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, Reseau *const r[],
+                    double erreurs[]) {
   const int N = static_cast<int>(hn::Lanes(d));
   Valeurs<D> c[K]; // this step's values, dead once it ends
   const auto zero = hn::Zero(d);
@@ -333,6 +333,15 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y,
     for (int v = 0; v < NB_C1; v += N)
       c[a].somme1.ecrire(d, v, hn::Add(hn::Mul(p[a].M.lire(d, v), v_x), zero));
   sigmoides_couche1<K>(d, c);
+  // Broadcasts of a unit's value to every lane: by one shuffle of its register, the
+  // shortest path from the value to its use; with three records side by side in vectors
+  // of eight lanes the shuffles would queue on the core's shuffle unit, so from a row,
+  // by a load each.
+  constexpr bool PAR_LIGNES = K >= 2;
+  if constexpr (PAR_LIGNES)
+    for (int a = 0; a < K; a++)
+      for (int v = 0; v < NB_C1; v += N)
+        hn::Store(c[a].sortie1.lire(d, v), d, c[a].sortie1_ligne + v);
 
   // somme2[j] for the vectors of j, i from 1 up: independent chains of ten additions,
   // each (W[i][j] * sortie1[i]) + s, sortie1[i] broadcast from its register; the
@@ -349,7 +358,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y,
   for (int i = 0; i < NB_C1; i++)
     for (int a = 0; a < K; a++) {
       Poids<D> &q = p[a];
-      const auto b = c[a].sortie1.diffuser(d, i);
+      const auto b = PAR_LIGNES ? hn::Set(d, c[a].sortie1_ligne[i]) : c[a].sortie1.diffuser(d, i);
       for (int v = 0; v < NB_C2; v += N) {
         auto w = hn::Load(d, q.W[i] + v);
         if (ATTENTE) {
@@ -399,6 +408,8 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y,
       const auto somme_retour2 = hn::Add(zero, retour3);
       const auto delta2 = hn::Mul(derivee2, somme_retour2);
       t.delta2.ecrire(d, v, delta2);
+      if (PAR_LIGNES)
+        hn::Store(delta2, d, t.delta2_ligne + v);
       if (DERNIER) {
         Reseau *e = r[a];
         ranger(d, e->retour3[1] + 1 + v, retour3, NB_C2 - v);
@@ -426,7 +437,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y,
     for (int a = 0; a < K; a++) {
       Poids<D> &q = p[a];
       Valeurs<D> &t = c[a];
-      const auto d2 = t.delta2.diffuser(d, j);
+      const auto d2 = PAR_LIGNES ? hn::Set(d, t.delta2_ligne[j]) : t.delta2.diffuser(d, j);
       for (int v = 0; v < V1; v += N) {
         const auto w = hn::Load(d, q.WT[j] + v);
         const auto retour2 = hn::Mul(w, d2);
@@ -535,8 +546,8 @@ template <class D> HWY_INLINE void transposer(D d, hn::Vec<D> l[], hn::Vec<D> t[
 template <class D> void charger_poids(D d, Poids<D> &p, const Reseau *r) {
   const int N = static_cast<int>(hn::Lanes(d));
   for (int v = 0; v < NB_C1; v += N)
-    p.M.ecrire(d, v, hn::MaskedLoad(hn::FirstN(d, static_cast<size_t>(NB_C1 - v)), d,
-                                    r->M[1] + 1 + v));
+    p.M.ecrire(d, v,
+               hn::MaskedLoad(hn::FirstN(d, static_cast<size_t>(NB_C1 - v)), d, r->M[1] + 1 + v));
   for (int i = 1; i <= NB_C1; i++)
     for (int v = 0; v < P; v += N)
       hn::Store(hn::MaskedLoad(hn::FirstN(d, static_cast<size_t>(NB_C2 > v ? NB_C2 - v : 0)), d,
