@@ -1,7 +1,7 @@
 #include "rapport/console.h"
 
 #include "rapport/ecriture.h"
-#include "rapport/plateforme.h"
+#include "systeme/flux.h"
 
 #include <charconv>
 #include <cstdint>
