@@ -19,7 +19,7 @@ void Reveil::attendre() {
   sem_wait(&semaphore_);
 }
 
-void Reveil::attendre_jusqu_a(std::chrono::steady_clock::time_point limite) {
+bool Reveil::attendre_jusqu_a(std::chrono::steady_clock::time_point limite) {
   // sem_timedwait takes a time of the system clock: the steady clock's span from now.
   const auto reste = std::max(limite - std::chrono::steady_clock::now(),
                               std::chrono::steady_clock::duration::zero());
@@ -30,5 +30,5 @@ void Reveil::attendre_jusqu_a(std::chrono::steady_clock::time_point limite) {
   quand.tv_sec = static_cast<time_t>(secondes.count());
   quand.tv_nsec = static_cast<long>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(fin - secondes).count());
-  sem_timedwait(&semaphore_, &quand);
+  return sem_timedwait(&semaphore_, &quand) == 0;
 }

@@ -20,8 +20,9 @@ public:
   // Sleeps until posted; a signal ends it early too.
   void attendre();
 
-  // Sleeps until posted or until limite at most; a signal ends it early too.
-  void attendre_jusqu_a(std::chrono::steady_clock::time_point limite);
+  // Sleeps until posted or until limite at most; a signal ends it early too. True where a
+  // post woke it (one already there, even with limite past).
+  bool attendre_jusqu_a(std::chrono::steady_clock::time_point limite);
 
 private:
   sem_t semaphore_;
