@@ -8,16 +8,15 @@
 #include "rapport/console.h"
 #include "rapport/fichier_trace.h"
 #include "rapport/lignes_essai.h"
-#include "rapport/plateforme.h"
 #include "reseau/propagation.h"
 #include "reseau/reseau.h"
+#include "systeme/flux.h"
 
 #include <cmath>
 #include <cstring>
 #include <iomanip>
 #include <iostream>
 #include <ostream>
-#include <unistd.h>
 
 // One point of the sweep: abscissa, estimate and reference in the stream's own format.
 static void ecrire_point(std::ostream &flux, double x, double estimation, double reference) {
@@ -73,7 +72,7 @@ int main(int argc, char *argv[]) {
   init_exemples();
 
   // Static for its 64 KiB buffer: the stack may be as small as `ulimit -s` allows.
-  static TamponConsole console(STDOUT_FILENO);
+  static TamponConsole console(SORTIE_STANDARD);
   std::streambuf *const sortie_standard = std::cout.rdbuf(&console);
   std::cout << std::fixed << std::setprecision(DECIMALES_CONSOLE);
   std::cout << "---------- debut ------------" << std::endl;
@@ -102,7 +101,7 @@ int main(int argc, char *argv[]) {
     statut = 1;
   }
 
-  if (est_un_terminal(STDIN_FILENO)) {
+  if (est_un_terminal(ENTREE_STANDARD)) {
     std::cerr << INVITE_FINALE << std::endl;
   }
   int i;

@@ -7,31 +7,22 @@
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
 #include "rapport/lignes_essai.h"
-#include "rapport/plateforme.h"
+#include "systeme/cpu.h"
+#include "systeme/memoire.h"
+#include "systeme/ordonnancement.h"
+#include "systeme/reveil.h"
 
 #include <algorithm>
 #include <atomic>
 #include <bitset>
 #include <chrono>
 #include <cstddef>
-#include <cstdlib>
-#if defined(_WIN32)
-#include <malloc.h>
-#endif
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <pthread.h>
-#include <semaphore.h>
 #include <thread>
-#if defined(__linux__)
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -44,28 +35,15 @@ constexpr std::chrono::milliseconds DELAI_REPRISE{20};
 // A round of the relay: the groups of attempts it trains, formed by the last thread to
 // arrive at its start, the next group to take, and when its groups pause. Threads are
 // known by their places, bit p for place p. Each waits for the round on a semaphore of
-// its own: posting one never waits, where a condition variable's notify may wait for a
-// woken waiter that the system does not run.
+// its own (systeme/reveil.h), whose post never waits.
 struct Relais {
-  Relais() {
-    for (sem_t &s : reveils) {
-      sem_init(&s, 0, 0);
-    }
-  }
-  ~Relais() {
-    for (sem_t &s : reveils) {
-      sem_destroy(&s);
-    }
-  }
-  Relais(const Relais &) = delete;
-  Relais &operator=(const Relais &) = delete;
   std::mutex verrou;
-  sem_t reveils[NB_ESSAIS + 1]; // reveils[p]: the thread at place p
-  bool connus = false;          // the threads that take part are known
-  unsigned membres = 0;         // threads the rounds wait for
-  unsigned arrives = 0;         // threads waiting for the next round
-  unsigned tour = 0;            // rounds formed
-  bool fini = false;            // every attempt has ended
+  Reveil reveils[NB_ESSAIS + 1]; // reveils[p]: the thread at place p
+  bool connus = false;           // the threads that take part are known
+  unsigned membres = 0;          // threads the rounds wait for
+  unsigned arrives = 0;          // threads waiting for the next round
+  unsigned tour = 0;             // rounds formed
+  bool fini = false;             // every attempt has ended
   int nb_groupes = 0;
   int essais[NB_ESSAIS][NB_ESSAIS] = {}; // essais[g][n]: attempt n of group g
   int nombres[NB_ESSAIS] = {};           // nombres[g]: its attempts
@@ -128,23 +106,13 @@ template <typename T> Bloc<T> allouer(const MoyensEssais *moyens, BesoinEssais b
 // Storage for the attempts' state from the C library, which says no with a null
 // pointer. libstdc++'s nothrow new of an over-aligned type (SuiviEssais, EssaisVoies)
 // throws and catches inside, and where no exception object can be had either (memory
-// short from the start) it ends the run in std::terminate. Windows' C library has no
-// posix_memalign: its aligned blocks come from _aligned_malloc and go to _aligned_free.
+// short from the start) it ends the run in std::terminate.
 void *bloc_essais(BesoinEssais, std::size_t alignement, std::size_t taille) {
-#if defined(_WIN32)
-  return _aligned_malloc(taille, alignement);
-#else
-  void *place = nullptr;
-  return posix_memalign(&place, alignement, taille) == 0 ? place : nullptr;
-#endif
+  return bloc_aligne(alignement, taille);
 }
 
 void liberer_bloc_essais(void *place) {
-#if defined(_WIN32)
-  _aligned_free(place);
-#else
-  std::free(place);
-#endif
+  liberer_bloc_aligne(place);
 }
 
 // A worker's stack. Its calls need a few KiB; left to itself, glibc would give each thread
@@ -406,29 +374,19 @@ static unsigned former_tour(Travail *t) {
 static void reveiller_relais(Relais &r, unsigned reveil) {
   for (int p = 0; p <= NB_ESSAIS; p++) {
     if (((reveil >> p) & 1) != 0) {
-      sem_post(&r.reveils[p]);
+      r.reveils[p].poster();
     }
   }
 }
 
 // Sleeps on the semaphore of a thread of the relay until it is posted or, where limite is
 // not null, until then at most; a signal ends it early too.
-static void attendre_reveil(sem_t *reveil, const std::chrono::steady_clock::time_point *limite) {
+static void attendre_reveil(Reveil *reveil, const std::chrono::steady_clock::time_point *limite) {
   if (limite == nullptr) {
-    sem_wait(reveil);
-    return;
+    reveil->attendre();
+  } else {
+    reveil->attendre_jusqu_a(*limite);
   }
-  // sem_timedwait takes a time of the system clock: the steady clock's span from now.
-  const auto reste = std::max(*limite - std::chrono::steady_clock::now(),
-                              std::chrono::steady_clock::duration::zero());
-  const auto fin = std::chrono::system_clock::now().time_since_epoch() +
-                   std::chrono::duration_cast<std::chrono::system_clock::duration>(reste);
-  const auto secondes = std::chrono::duration_cast<std::chrono::seconds>(fin);
-  timespec quand{};
-  quand.tv_sec = static_cast<time_t>(secondes.count());
-  quand.tv_nsec = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(fin - secondes).count());
-  sem_timedwait(reveil, &quand);
 }
 
 // Waits at the start of the next round for the thread at place moi, which takes part in
@@ -520,15 +478,9 @@ static void travailler_selon_plan(Travail *t, int moi) {
 // Notes (vivant) or clears the system's id of the thread at place moi, for
 // rendre_ordonnancement.
 static void noter_vivant(Travail *t, int moi, bool vivant) {
-#if defined(__linux__)
-  const long fil = vivant ? static_cast<long>(syscall(SYS_gettid)) : 0;
+  const long fil = vivant ? identifiant_fil() : 0;
   std::lock_guard<std::mutex> garde(t->vivants_verrou);
   t->vivants[moi] = fil;
-#else
-  (void)t;
-  (void)moi;
-  (void)vivant;
-#endif
 }
 
 // A process ends once every thread of it has ended, and a thread must run to end: one
@@ -538,16 +490,8 @@ static void noter_vivant(Travail *t, int moi, bool vivant) {
 // started with, and end within their next epoch. Linux; elsewhere nothing. Errors leave
 // a thread as it is. Reads t->vivants under its lock, at most DELAI_REPRISE waited for.
 static void rendre_ordonnancement(Travail *t) {
-#if defined(__linux__) && defined(CPU_COUNT)
-  cpu_set_t masque;
-  CPU_ZERO(&masque);
-  sched_param parametres{};
-  const int politique = sched_getscheduler(0);
-  errno = 0;
-  const int gentillesse = getpriority(PRIO_PROCESS, 0);
-  const bool gentillesse_lue = errno == 0;
-  if (sched_getaffinity(0, sizeof masque, &masque) != 0 || politique < 0 ||
-      sched_getparam(0, &parametres) != 0) {
+  Ordonnancement appelant;
+  if (!lire_ordonnancement(&appelant)) {
     return;
   }
   // A thread holds the lock for one store: one stalled right there is not waited for.
@@ -559,19 +503,11 @@ static void rendre_ordonnancement(Travail *t) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   for (int p = 1; p <= NB_ESSAIS; p++) {
-    const pid_t fil = static_cast<pid_t>(t->vivants[p]);
-    if (fil != 0) {
-      sched_setaffinity(fil, sizeof masque, &masque);
-      sched_setscheduler(fil, politique, &parametres);
-      if (gentillesse_lue) {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(fil), gentillesse);
-      }
+    if (t->vivants[p] != 0) {
+      donner_ordonnancement(appelant, t->vivants[p]);
     }
   }
   t->vivants_verrou.unlock();
-#else
-  (void)t;
-#endif
 }
 
 static void *fil_de_travail(void *travail) {

@@ -4,9 +4,9 @@
 #include "noyaux/noyau_essais.h"
 #include "rapport/console.h"
 #include "rapport/ecriture.h"
+#include "systeme/flux.h"
 
 #include <cstring>
-#include <unistd.h>
 
 // The version of the project, from CMake's project(VERSION).
 #ifndef COSINUS_VERSION
@@ -116,7 +116,7 @@ int traiter_arguments(int argc, const char *const argv[]) {
     return ENTRAINER;
   }
   // One line on standard error; nothing more can be done if it cannot be written.
-  Texte dire(STDERR_FILENO);
+  Texte dire(ERREUR_STANDARD);
   for (int n = 1; n < argc; n++) {
     if (!est_aide(argv[n]) && !est_version(argv[n])) {
       dire.mots("cosinus: unknown argument '");
@@ -126,7 +126,7 @@ int traiter_arguments(int argc, const char *const argv[]) {
       return STATUT_USAGE;
     }
   }
-  Texte sortie(STDOUT_FILENO);
+  Texte sortie(SORTIE_STANDARD);
   if (est_aide(argv[1])) {
     sortie.mots(USAGE);
   } else {

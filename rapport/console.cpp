@@ -1,12 +1,12 @@
 #include "rapport/console.h"
 
 #include "rapport/ecriture.h"
-#include "rapport/plateforme.h"
+#include "systeme/flux.h"
+#include "systeme/horloge.h"
 
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 
 char *ecrire_entier(char *p, int n) {
   return std::to_chars(p, p + 12, n).ptr;
@@ -67,19 +67,8 @@ char *ecrire_reel(char *p, double v) {
   return p + DECIMALES_CONSOLE;
 }
 
-// The clock that times block mode: the coarse monotonic clock, read from memory
-// without a system call, is precise to a few milliseconds, far finer than the period.
-static long long nanosecondes() {
-#ifdef CLOCK_MONOTONIC_COARSE
-  const clockid_t horloge = CLOCK_MONOTONIC_COARSE;
-#else
-  const clockid_t horloge = CLOCK_MONOTONIC;
-#endif
-  timespec t;
-  clock_gettime(horloge, &t);
-  return static_cast<long long>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
+// Block mode is timed by the system's coarse clock (systeme/horloge.h): precise to a few
+// milliseconds, far finer than the period.
 constexpr long long PERIODE_NS = static_cast<long long>(PERIODE_CONSOLE_MS) * 1000000;
 
 TamponConsole::TamponConsole(int descripteur) : par_ligne_(est_un_terminal(descripteur)) {

@@ -1,16 +1,11 @@
-// Handing bytes to a descriptor until all of them are written, and the stream buffer
-// that both the console and the trace file are made of. A descriptor opened or
-// inherited non-blocking (a pipe whose other process set O_NONBLOCK) refuses a write
-// while it is full: the writing then waits until it takes bytes again, so that only a
-// real failure of the file, device or pipe ends it.
+// The stream buffer that both the console and the trace file are made of, over a
+// descriptor that the system's writes (systeme/ecriture.h) fill until all is written.
 #ifndef RAPPORT_ECRITURE_H
 #define RAPPORT_ECRITURE_H
 
-#include <streambuf>
+#include "systeme/ecriture.h"
 
-// Writes the bytes [debut, fin) to descripteur, retrying after signals and waiting
-// while it is full. Returns 0, or the errno of the write that failed.
-int ecrire_tout(int descripteur, const char *debut, const char *fin);
+#include <streambuf>
 
 // A stream buffer over a descriptor: the stream formats into the buffer that the
 // derived class gives with setp, and vider() hands what it holds to the descriptor.
@@ -29,6 +24,9 @@ public:
 protected:
   // Keeps the first failure.
   void noter(int erreur);
+
+  // Writes [debut, fin) to the descriptor: ecrire_tout's answer.
+  virtual int ecrire(const char *debut, const char *fin);
 
   // The buffer is full in the middle of a line: what it holds goes out first.
   int_type overflow(int_type c) override;

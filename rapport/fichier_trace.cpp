@@ -1,517 +1,88 @@
+// The trace file's flow, the same on every system, over the steps that
+// systeme/fichiers.h gives: the name looked at, what it reaches opened as it was seen, a
+// new file made beside it and guarded, written, synced, closed and renamed over it, or
+// removed after any failure with the earlier file as it was.
 #include "rapport/fichier_trace.h"
 
 #include "rapport/ecriture.h"
+#include "systeme/fichiers.h"
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <pthread.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 
-// Links followed before giving up, as many as the system follows when it opens a name.
-constexpr int LIENS_MAX = 40;
-
-// Appended to the replaced file's name to make the new file's: a dot and six characters
-// drawn among letters and digits, as mkstemp's, until a name is free.
-static const char SUFFIXE_NOUVEAU[] = ".XXXXXX";
-constexpr int LETTRES_NOUVEAU = 6;
-constexpr int TIRAGES_NOUVEAU = 100;
-static const char LETTRES[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-// The extended attribute that holds a file's access ACL, and the room for one read:
-// 4 bytes of header and 8 a entry, so up to 127 entries.
-static const char ATTRIBUT_ACL[] = "system.posix_acl_access";
-constexpr size_t TAILLE_ACL = 1024;
-
-// The signals whose default action ends the process and that can be caught (signal(7):
-// actions Term and Core), with the real-time ones from SIGRTMIN to SIGRTMAX. SIGXFSZ is
-// not among them: the run ignores it.
-static const int SIGNAUX_DE_FIN[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
-
-// Called between the checks of the trace's name and its open, null in the program. The
-// tests set it to swap the name there, as another user could, and see that what is
-// opened is what was checked. Declared by the tests themselves.
-void (*crochet_avant_ouverture)() = nullptr;
-
-// What the handler needs, set while the new file exists: the folder that holds it, kept
-// open, its name there, and the actions that the signals had before, by signal number.
-// The run has one new file at a time, which terminer renames in that same folder.
-static int dossier_du_nouveau = -1;
-static char nouveau_a_retirer[PATH_MAX];
-static volatile sig_atomic_t nouveau_present = 0;
-static struct sigaction actions_d_avant[NSIG];
-static bool signal_intercepte[NSIG];
-
-static void retirer_puis_finir(int signal) {
-  if (nouveau_present) {
-    unlinkat(dossier_du_nouveau, nouveau_a_retirer, 0);
-  }
-  // SA_RESETHAND has put back the default action; the signal, blocked while the handler
-  // runs, takes it as soon as the handler returns.
-  raise(signal);
-}
-
-static void signaux_de_fin(sigset_t *ensemble) {
-  sigemptyset(ensemble);
-  for (const int signal : SIGNAUX_DE_FIN) {
-    sigaddset(ensemble, signal);
-  }
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; signal++) {
-    sigaddset(ensemble, signal);
-  }
-}
-
-// Has the signals of the end remove nouveau from dossier (which it keeps open) before
-// they end the run. A signal that the run was started to ignore, or that something else
-// already handles, is left alone.
-static void intercepter(int dossier, const char *nouveau) {
-  dossier_du_nouveau = dossier;
-  std::memcpy(nouveau_a_retirer, nouveau, sizeof nouveau_a_retirer);
-  nouveau_present = 1;
-  struct sigaction action = {};
-  action.sa_handler = retirer_puis_finir;
-  signaux_de_fin(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
-  for (int signal = 1; signal < NSIG; signal++) {
-    if (sigismember(&action.sa_mask, signal) == 1) {
-      sigaction(signal, nullptr, &actions_d_avant[signal]);
-      signal_intercepte[signal] = actions_d_avant[signal].sa_handler == SIG_DFL;
-      if (signal_intercepte[signal]) {
-        sigaction(signal, &action, nullptr);
-      }
-    }
-  }
-}
-
-// Puts back the actions of before, once the new file has been renamed or removed, and
-// closes its folder.
-static void relacher() {
-  for (int signal = 1; signal < NSIG; signal++) {
-    if (signal_intercepte[signal]) {
-      sigaction(signal, &actions_d_avant[signal], nullptr);
-      signal_intercepte[signal] = false;
-    }
-  }
-  nouveau_present = 0;
-  close(dossier_du_nouveau);
-  dossier_du_nouveau = -1;
-}
-
-static void fermer(int &descripteur) {
-  if (descripteur >= 0) {
-    close(descripteur);
-    descripteur = -1;
-  }
-}
-
-// The folder that holds nom: all of it before the last '/', or "." for a bare name.
-static void dossier_de(const char *nom, char (&dossier)[PATH_MAX]) {
-  const char *barre = std::strrchr(nom, '/');
-  if (barre == nullptr) {
-    std::strcpy(dossier, ".");
-  } else {
-    const size_t longueur = barre == nom ? 1 : static_cast<size_t>(barre - nom);
-    std::memcpy(dossier, nom, longueur);
-    dossier[longueur] = '\0';
-  }
-}
-
-// The system's own rule for links (fs.protected_symlinks), kept here whatever the
-// system's setting, since the links are followed here: a link in a sticky folder open
-// to all (as the system's temporary folder) is followed only by its owner, or where it
-// belongs to the folder's owner. Anyone may plant a link there; following another
-// user's would let them choose the file replaced. dossier: the folder that holds it.
-static bool lien_interdit(int dossier, const struct stat &etat_lien) {
-  if (etat_lien.st_uid == geteuid()) {
-    return false;
-  }
-  struct stat etat_dossier;
-  return fstat(dossier, &etat_dossier) == 0 &&
-         (etat_dossier.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
-         etat_dossier.st_uid != etat_lien.st_uid;
-}
-
-// True for a folder of /proc, whose links (as /proc/self/fd/1) the system follows
-// straight to an open file, whatever name their text gives.
-static bool dans_proc(int dossier) {
-  struct statfs systeme;
-  return fstatfs(dossier, &systeme) == 0 && systeme.f_type == PROC_SUPER_MAGIC;
-}
-
-static bool meme_fichier(const struct stat &a, const struct stat &b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Where the chain of links from the trace's name ends, as the checks saw it: the last
-// name, in its folder opened once so that every later step reaches that same folder,
-// and what the name is there (not a link, or missing). The last link of /proc on the
-// way (as /dev/stdout's /proc/self/fd/1) is kept too, with what it reaches: its text
-// may name no file ("pipe:[N]") or no longer that one.
-struct FinDeChaine {
-  int dossier = -1;
-  char nom[PATH_MAX];
-  bool existe = false;
-  struct stat etat;
-  int dossier_proc = -1; // the folder of that link of /proc, or -1 where none was met
-  char lien_proc[PATH_MAX];
-  struct stat atteint_proc;
-};
-
-// Follows the chain of links from nom, each name looked at in its folder opened once,
-// and leaves in fin where it ends. A relative link is read from the link's own folder.
-// Returns 0, or the errno of a folder that cannot be opened, or of a link that cannot be
-// read or may not be followed.
-static int suivre_liens(const char *nom, FinDeChaine &fin) {
-  char chemin[PATH_MAX];
-  const size_t longueur = std::strlen(nom);
-  if (longueur >= sizeof chemin) {
-    return ENAMETOOLONG;
-  }
-  std::memcpy(chemin, nom, longueur + 1);
-  for (int n = 0;; n++) {
-    // chemin is relative to the working folder at first, then to the link's folder.
-    char dossier[PATH_MAX];
-    dossier_de(chemin, dossier);
-    const int suivant = openat(fin.dossier >= 0 ? fin.dossier : AT_FDCWD, dossier,
-                               O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const int erreur = errno;
-    fermer(fin.dossier);
-    fin.dossier = suivant;
-    if (fin.dossier < 0) {
-      return erreur;
-    }
-    const char *barre = std::strrchr(chemin, '/');
-    std::strcpy(fin.nom, barre == nullptr ? chemin : barre + 1);
-    if (fin.nom[0] == '\0') {
-      return EISDIR; // a name that ends with '/' is a folder's
-    }
-    fin.existe = fstatat(fin.dossier, fin.nom, &fin.etat, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!fin.existe) {
-      return errno == ENOENT ? 0 : errno;
-    }
-    if (!S_ISLNK(fin.etat.st_mode)) {
-      return 0;
-    }
-    if (n == LIENS_MAX) {
-      return ELOOP;
-    }
-    if (lien_interdit(fin.dossier, fin.etat)) {
-      return EACCES;
-    }
-    if (dans_proc(fin.dossier)) {
-      fermer(fin.dossier_proc);
-      fin.dossier_proc = fcntl(fin.dossier, F_DUPFD_CLOEXEC, 0);
-      if (fin.dossier_proc < 0 || fstatat(fin.dossier_proc, fin.nom, &fin.atteint_proc, 0) != 0) {
-        return errno;
-      }
-      std::strcpy(fin.lien_proc, fin.nom);
-    }
-    const ssize_t taille = readlinkat(fin.dossier, fin.nom, chemin, sizeof chemin);
-    if (taille < 0) {
-      return errno;
-    }
-    if (static_cast<size_t>(taille) == sizeof chemin) {
-      return ENAMETOOLONG;
-    }
-    chemin[taille] = '\0';
-  }
-}
-
-// True where the chain ends on a name that holds what the system reaches: a file in a
-// folder, opened there by that name and replaced there. Not so where a link of /proc
-// reaches a stream with no name in a folder, or a file that its text no longer names.
-static bool bout_atteint(const FinDeChaine &fin) {
-  return fin.existe && (fin.dossier_proc < 0 || meme_fichier(fin.etat, fin.atteint_proc));
-}
-
-// The answer where etat, what the trace's name reaches, is the file, fifo or socket of
-// the run's standard output (TRACE_EST_LA_SORTIE) or standard error
-// (TRACE_EST_L_ERREUR), or 0: the trace would replace the console's lines or the failure
-// lines, or mix into them. A device (a terminal, /dev/null) takes all without harm.
-static int flux_standard_atteint(const struct stat &etat) {
-  if (!S_ISREG(etat.st_mode) && !S_ISFIFO(etat.st_mode) && !S_ISSOCK(etat.st_mode)) {
-    return 0;
-  }
-  struct stat flux;
-  if (fstat(STDOUT_FILENO, &flux) == 0 && meme_fichier(etat, flux)) {
-    return TRACE_EST_LA_SORTIE;
-  }
-  if (fstat(STDERR_FILENO, &flux) == 0 && meme_fichier(etat, flux)) {
-    return TRACE_EST_L_ERREUR;
-  }
-  return 0;
-}
-
-// Opens for writing what the checks of fin saw, neither emptied nor waiting for a
-// fifo's reader (O_NONBLOCK makes a fifo without one fail, ENXIO; it is cleared once
-// open, so that writes wait as usual): the end of the chain by its name in its folder,
-// a link found there not followed (the links were judged before), or else the link of
-// /proc by the system's own jump. The file opened must be the one the checks saw (the
-// same device and inode): a name swapped since then is the failure EACCES, nothing
-// written. Leaves in ouvert what was opened. Returns the descriptor, or -1 with errno.
-static int ouvrir_ce_qui_a_ete_vu(const FinDeChaine &fin, struct stat *ouvert) {
-  const bool au_bout = bout_atteint(fin);
-  if (crochet_avant_ouverture != nullptr) {
-    crochet_avant_ouverture();
-  }
-  const int drapeaux = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
-  const int descripteur = au_bout ? openat(fin.dossier, fin.nom, drapeaux | O_NOFOLLOW)
-                                  : openat(fin.dossier_proc, fin.lien_proc, drapeaux);
-  if (descripteur < 0) {
-    if (au_bout && errno == ELOOP) {
-      errno = EACCES; // the name has become a link since it was checked
-    }
-    return -1;
-  }
-  int erreur = 0;
-  if (fstat(descripteur, ouvert) != 0) {
-    erreur = errno;
-  } else if (!meme_fichier(*ouvert, au_bout ? fin.etat : fin.atteint_proc)) {
-    erreur = EACCES;
-  } else {
-    const int etats = fcntl(descripteur, F_GETFL);
-    if (etats < 0 || fcntl(descripteur, F_SETFL, etats & ~O_NONBLOCK) != 0) {
-      erreur = errno;
-    }
-  }
-  if (erreur != 0) {
-    close(descripteur);
-    errno = erreur;
-    return -1;
-  }
-  return descripteur;
-}
-
-// The permission bits that open gives a new file: 0666 less the umask, which can only
-// be read by setting it.
-static mode_t bits_d_un_nouveau_fichier() {
-  const mode_t masque = umask(0);
-  umask(masque);
-  return 0666 & ~masque;
-}
-
-// True where etat, an existing file of another user, sits in dossier, a sticky folder of
-// another user (as the system's temporary folder): there only those owners may rename
-// over it (and root, who may do all). Such a file can be written, not replaced.
-static bool remplacement_interdit(int dossier, const struct stat &etat) {
-  const uid_t moi = geteuid();
-  if (moi == 0 || etat.st_uid == moi) {
-    return false;
-  }
-  struct stat etat_dossier;
-  return fstat(dossier, &etat_dossier) == 0 && (etat_dossier.st_mode & S_ISVTX) != 0 &&
-         etat_dossier.st_uid != moi;
-}
-
-// Gives the new file what the earlier one (open as ancien, its state avant) carried, so
-// that it grants the same access: owner and group, permission bits (0666 less the umask
-// for a first trace, avant null), and the access ACL, or none where the earlier file had
-// none (a default ACL of the folder would otherwise give it more). Returns 0 or the
-// errno of the step that failed.
-static int copier_droits(int descripteur, int ancien, const struct stat *avant) {
-  // The owner first: a change of owner clears the set-id bits that the mode then sets.
-  if (avant != nullptr && fchown(descripteur, avant->st_uid, avant->st_gid) != 0) {
-    return errno;
-  }
-  const mode_t mode = avant != nullptr ? avant->st_mode & 07777 : bits_d_un_nouveau_fichier();
-  if (fchmod(descripteur, mode) != 0) {
-    return errno;
-  }
-  if (avant == nullptr) {
-    return 0;
-  }
-  char acl[TAILLE_ACL];
-  const ssize_t taille = fgetxattr(ancien, ATTRIBUT_ACL, acl, sizeof acl);
-  if (taille >= 0) {
-    return fsetxattr(descripteur, ATTRIBUT_ACL, acl, static_cast<size_t>(taille), 0) == 0 ? 0
-                                                                                          : errno;
-  }
-  if (errno != ENODATA && errno != ENOTSUP) {
-    return errno;
-  }
-  if (fremovexattr(descripteur, ATTRIBUT_ACL) != 0 && errno != ENODATA && errno != ENOTSUP) {
-    return errno;
-  }
-  return 0;
-}
-
-// True for a failure to make the new file that says replacing is not allowed here (a
-// folder the run may not write in, an owner or ACL it may not give, an ACL too large
-// to copy): then the trace is written in place, as the run may. Any other (no space,
-// no quota, a name too long) fails the trace with the earlier file untouched.
-static bool remplacement_refuse(int erreur) {
-  return erreur == EACCES || erreur == EPERM || erreur == ENOTSUP || erreur == ERANGE;
-}
-
-// Makes a file in dossier whose name, nom with its last six characters drawn anew, is
-// free: created exclusively, so that nothing found there (a link planted) is followed or
-// reused. Returns its descriptor, or -1 with errno.
-static int creer_nom_libre(int dossier, char *nom) {
-  char *lettres = nom + std::strlen(nom) - LETTRES_NOUVEAU;
-  for (int tirage = 1; tirage <= TIRAGES_NOUVEAU; tirage++) {
-    // Six bytes, far under the 256 that getrandom always gives whole.
-    unsigned char hasard[LETTRES_NOUVEAU];
-    if (getrandom(hasard, sizeof hasard, 0) != static_cast<ssize_t>(sizeof hasard)) {
-      return -1;
-    }
-    for (int n = 1; n <= LETTRES_NOUVEAU; n++) {
-      lettres[n - 1] = LETTRES[hasard[n - 1] % (sizeof LETTRES - 1)];
-    }
-    const int descripteur =
-        openat(dossier, nom, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descripteur >= 0 || errno != EEXIST) {
-      return descripteur;
-    }
-  }
-  return -1;
-}
-
-// Makes the new file "<cible>.XXXXXX" in dossier with the rights of the earlier file
-// (open as ancien, its state avant; null for a first trace), its name in nouveau, and has
-// the signals of the end remove it. Returns its descriptor, or -1 with errno where it
-// cannot be made; dossier then stays the caller's.
-static int creer_a_cote(int dossier, const char *cible, int ancien, const struct stat *avant,
-                        char (&nouveau)[PATH_MAX]) {
-  const size_t longueur = std::strlen(cible);
-  if (longueur + sizeof SUFFIXE_NOUVEAU > sizeof nouveau) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  std::memcpy(nouveau, cible, longueur);
-  std::memcpy(nouveau + longueur, SUFFIXE_NOUVEAU, sizeof SUFFIXE_NOUVEAU);
-  // No signal between the creation and the handler that would remove the file.
-  sigset_t signaux, masque_d_avant;
-  signaux_de_fin(&signaux);
-  sigprocmask(SIG_BLOCK, &signaux, &masque_d_avant);
-  int descripteur = creer_nom_libre(dossier, nouveau);
-  int erreur = descripteur >= 0 ? copier_droits(descripteur, ancien, avant) : errno;
-  if (descripteur >= 0 && erreur != 0) {
-    close(descripteur);
-    unlinkat(dossier, nouveau, 0);
-    descripteur = -1;
-  }
-  if (descripteur >= 0) {
-    intercepter(dossier, nouveau);
-  }
-  sigprocmask(SIG_SETMASK, &masque_d_avant, nullptr);
-  errno = erreur;
-  return descripteur;
-}
-
-// Opens the trace where the chain fin ends: a new file beside the regular file found
-// there (or beside nothing, for a first trace), which takes its name cible at the end,
-// its own in nouveau; or, where the file may not be replaced or is no regular file at
-// the chain's end, what was found itself, written in place. A new file keeps fin's
-// folder open for the handler and terminer. Leaves the descriptor in *descripteur and
-// whether it is a new file in *remplace. Returns 0, or the failure (an errno, or a
-// standard stream reached), nothing opened then.
-static int ouvrir_la_trace(FinDeChaine &fin, char (&cible)[PATH_MAX], char (&nouveau)[PATH_MAX],
-                           int *descripteur, bool *remplace) {
-  struct stat ouvert;
-  int ancien = -1;
-  if (fin.existe || fin.dossier_proc >= 0) {
-    ancien = ouvrir_ce_qui_a_ete_vu(fin, &ouvert);
-    if (ancien < 0) {
-      return errno;
-    }
-    const int flux = flux_standard_atteint(ouvert);
-    if (flux != 0) {
-      close(ancien);
-      return flux;
-    }
-  }
-  // The earlier file is replaced only where the run may write it, which its open for
-  // writing has just shown: replacing never allows more than writing in place would.
-  if (ancien < 0 || (S_ISREG(ouvert.st_mode) && bout_atteint(fin) &&
-                     !remplacement_interdit(fin.dossier, ouvert))) {
-    std::strcpy(cible, fin.nom);
-    *descripteur =
-        creer_a_cote(fin.dossier, cible, ancien, ancien >= 0 ? &ouvert : nullptr, nouveau);
-    const int erreur = errno;
-    *remplace = *descripteur >= 0;
-    if (*remplace) {
-      fin.dossier = -1; // the handler's now, until the new file is renamed or removed
-    }
-    if (*remplace || ancien < 0 || !remplacement_refuse(erreur)) {
-      fermer(ancien);
-      return *remplace ? 0 : erreur;
-    }
-  }
-  // In place: a regular file is emptied only now that it is known to be the one checked.
-  if (S_ISREG(ouvert.st_mode) && ftruncate(ancien, 0) != 0) {
-    const int erreur = errno;
-    close(ancien);
-    return erreur;
-  }
-  *descripteur = ancien;
-  return 0;
-}
+static_assert(TRACE_EST_LA_SORTIE == EST_LA_SORTIE && TRACE_EST_L_ERREUR == EST_L_ERREUR,
+              "the trace's refusals are the system's answers");
 
 FichierTrace::FichierTrace(const char *nom) {
   setp(tampon_, tampon_ + sizeof tampon_);
-  // What the name reaches as the system resolves it, every link followed (the magic
-  // ones of /dev/stdout and /proc/self/fd included): a standard stream is refused before
-  // anything is opened, even one that cannot be opened by a name (a socket). The
-  // descriptor opened is checked again.
-  struct stat atteint;
-  if (stat(nom, &atteint) == 0) {
-    noter(flux_standard_atteint(atteint));
-  } else if (errno != ENOENT) {
-    noter(errno);
-  }
-  FinDeChaine fin;
+  // A standard stream is refused before anything is opened; the file opened is checked
+  // again.
+  noter(flux_standard_du_nom(nom));
+  Emplacement emplacement;
   if (erreur() == 0) {
-    noter(suivre_liens(nom, fin));
+    noter(localiser(nom, &emplacement));
+  }
+  Existant existant;
+  if (erreur() == 0) {
+    noter(ouvrir_l_existant(emplacement, &existant));
   }
   if (erreur() == 0) {
-    noter(ouvrir_la_trace(fin, cible_, nouveau_, &descripteur_, &remplace_));
+    noter(ouvrir(&emplacement, &existant));
   }
-  fermer(fin.dossier);
-  fermer(fin.dossier_proc);
+  liberer(&emplacement, &existant);
 }
 
-bool FichierTrace::vider() {
-  // A reader of a fifo or socket that has gone is a failure of the trace (EPIPE), not
-  // the end of the run: SIGPIPE is held for this thread while it writes, and the one
-  // that its write raised is taken back before it is let through.
-  sigset_t tube, masque_d_avant, en_attente;
-  sigemptyset(&tube);
-  sigaddset(&tube, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &tube, &masque_d_avant);
-  const bool deja_la = sigpending(&en_attente) == 0 && sigismember(&en_attente, SIGPIPE) == 1;
-  const bool avant = erreur() == 0;
-  const bool reussi = TamponDescripteur::vider();
-  if (avant && erreur() == EPIPE && !deja_la) {
-    const timespec aucune_attente = {0, 0};
-    sigtimedwait(&tube, nullptr, &aucune_attente);
+int FichierTrace::ouvrir(Emplacement *emplacement, Existant *existant) {
+  if (existant->remplacable) {
+    const int erreur = creer_a_cote(emplacement->dossier, emplacement->nom, *existant);
+    if (erreur == 0) {
+      dossier_ = emplacement->dossier; // held until the new file is renamed or removed
+      emplacement->dossier = -1;
+      return 0;
+    }
+    if (!en_place_faute_de_remplacer(*existant, erreur)) {
+      return erreur;
+    }
   }
-  pthread_sigmask(SIG_SETMASK, &masque_d_avant, nullptr);
-  return reussi;
+  return ouvrir_en_place(*emplacement, existant, &descripteur_);
+}
+
+int FichierTrace::creer_a_cote(int dossier, const char *cible, const Existant &existant) {
+  const size_t longueur = std::strlen(cible);
+  if (longueur + sizeof SUFFIXE_NOUVEAU > sizeof nouveau_) {
+    return ENAMETOOLONG;
+  }
+  std::memcpy(cible_, cible, longueur + 1);
+  std::memcpy(nouveau_, cible, longueur);
+  std::memcpy(nouveau_ + longueur, SUFFIXE_NOUVEAU, sizeof SUFFIXE_NOUVEAU);
+  // Nothing that would end the run between the creation and the guard that removes it.
+  PoseDeLaGarde garde;
+  const int descripteur = creer_nom_libre(dossier, nouveau_);
+  if (descripteur < 0) {
+    return errno;
+  }
+  const int erreur = donner_droits(descripteur, existant);
+  if (erreur != 0) {
+    fermer_fichier(descripteur);
+    retirer(dossier, nouveau_);
+    return erreur;
+  }
+  garde.armer(dossier, nouveau_);
+  descripteur_ = descripteur;
+  remplace_ = true;
+  return 0;
+}
+
+int FichierTrace::ecrire(const char *debut, const char *fin) {
+  return ecrire_tout_sans_sigpipe(descripteur_, debut, fin);
 }
 
 FichierTrace::~FichierTrace() {
-  if (descripteur_ >= 0) {
-    close(descripteur_);
-  }
+  fermer_fichier(descripteur_);
   if (remplace_) {
-    unlinkat(dossier_du_nouveau, nouveau_, 0);
-    relacher();
+    retirer(dossier_, nouveau_);
+    lever_la_garde();
+    fermer_dossier(dossier_);
   }
 }
 
@@ -519,23 +90,22 @@ int FichierTrace::terminer() {
   vider();
   if (descripteur_ >= 0) {
     // The data on the disk before the name: a crash leaves the earlier file or this one.
-    if (remplace_ && erreur() == 0 && fsync(descripteur_) != 0) {
-      noter(errno);
+    if (remplace_ && erreur() == 0) {
+      noter(synchroniser(descripteur_));
     }
-    if (close(descripteur_) != 0) {
-      noter(errno);
-    }
+    noter(fermer_fichier(descripteur_));
     descripteur_ = -1;
   }
   if (remplace_) {
-    // In the folder kept open: a name swapped on the way to it is replaced, not followed.
-    if (erreur() == 0 && renameat(dossier_du_nouveau, nouveau_, dossier_du_nouveau, cible_) != 0) {
-      noter(errno);
+    if (erreur() == 0) {
+      noter(remplacer(dossier_, nouveau_, cible_));
     }
     if (erreur() != 0) {
-      unlinkat(dossier_du_nouveau, nouveau_, 0);
+      retirer(dossier_, nouveau_);
     }
-    relacher();
+    lever_la_garde();
+    fermer_dossier(dossier_);
+    dossier_ = -1;
     remplace_ = false;
   }
   return erreur();

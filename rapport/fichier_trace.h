@@ -25,9 +25,10 @@
 // alarm, user signal, real-time signal, a fault...) first removes it and then ends the
 // run as that signal would have; only a kill that cannot be caught (SIGKILL, glibc's
 // own signals 32 and 33), or a crash that leaves no stack to run on, leaves it behind.
-// On Windows (fichier_trace_windows.cpp) the same promise: names are taken as they are, a
-// read-only file is a failure, and a console Ctrl handler (Ctrl-C, Ctrl-Break, a closed
-// window) removes the new file instead.
+// On Windows the same promise: names are taken as they are, a read-only file is a
+// failure, and a console Ctrl handler (Ctrl-C, Ctrl-Break, a closed window) removes the
+// new file instead. The flow is fichier_trace.cpp's, its steps the system's
+// (systeme/fichiers.h).
 #ifndef RAPPORT_FICHIER_TRACE_H
 #define RAPPORT_FICHIER_TRACE_H
 
@@ -35,6 +36,9 @@
 
 #include <climits>
 #include <cstring>
+
+struct Emplacement;
+struct Existant;
 
 // terminer()'s answer where the name reaches the run's own standard output (the same
 // file, fifo or socket, by any name or link), which the trace would replace or mix
@@ -62,19 +66,29 @@ public:
   // A new file that never got its name is removed.
   ~FichierTrace() override;
 
-  // Writes what is buffered; a reader that has gone gives EPIPE, without SIGPIPE.
-  bool vider() override;
-
   // Writes what is buffered, syncs and closes the file and gives the new file its name.
   // Returns 0, or the errno of the first failure to open, write, sync, close or rename
   // (or TRACE_EST_LA_SORTIE, TRACE_EST_L_ERREUR), after which a new file is gone and the
   // earlier one untouched.
   int terminer();
 
+protected:
+  // Writes to the file; a reader that has gone gives EPIPE, without SIGPIPE.
+  int ecrire(const char *debut, const char *fin) override;
+
 private:
+  // Opens the new file beside what emplacement and existant saw, or where it may not be
+  // replaced (or that is refused for want of the right), that itself in place; takes the
+  // folder from emplacement for a new file. Returns 0 or the failure.
+  int ouvrir(Emplacement *emplacement, Existant *existant);
+  // Makes "<cible>.XXXXXX" in dossier with existant's rights, guarded, and writes into
+  // it from now. Returns 0 or the errno, nothing left behind then.
+  int creer_a_cote(int dossier, const char *cible, const Existant &existant);
+
   bool remplace_ = false;  // writing into the new file, which takes cible_'s name at the end
+  int dossier_ = -1;       // the folder of cible_ and nouveau_, held open while remplace_
   char cible_[PATH_MAX];   // the name, links followed, that ends up holding the trace, in
-                           // its folder, held open while remplace_
+                           // that folder
   char nouveau_[PATH_MAX]; // the new file's name in that folder, while remplace_
   char tampon_[512];
 };

@@ -2,10 +2,14 @@
 
 bool TamponDescripteur::vider() {
   if (erreur_ == 0) {
-    erreur_ = ecrire_tout(descripteur_, pbase(), pptr());
+    erreur_ = ecrire(pbase(), pptr());
   }
   setp(pbase(), epptr());
   return erreur_ == 0;
+}
+
+int TamponDescripteur::ecrire(const char *debut, const char *fin) {
+  return ecrire_tout(descripteur_, debut, fin);
 }
 
 void TamponDescripteur::noter(int erreur) {

@@ -16,7 +16,7 @@
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
 #include "rapport/lignes_essai.h"
-#include "rapport/plateforme.h"
+#include "systeme/cpu.h"
 
 #include <gtest/gtest.h>
 

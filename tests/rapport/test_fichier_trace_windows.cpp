@@ -1,5 +1,5 @@
-// The trace file and the write loop on Windows (rapport/fichier_trace_windows.cpp,
-// rapport/ecriture_windows.cpp), run under Wine in a cross build.
+// The trace file and the write loop on Windows (rapport/fichier_trace.cpp over
+// systeme/fichiers_windows.cpp, systeme/ecriture_windows.cpp), run under Wine in a cross build.
 #include "dossier_temporaire.h"
 #include "fichiers_texte.h"
 #include "rapport/ecriture.h"

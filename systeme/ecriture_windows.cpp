@@ -1,4 +1,4 @@
-#include "rapport/ecriture.h"
+#include "systeme/ecriture.h"
 
 #include <cerrno>
 #include <climits>
@@ -28,4 +28,9 @@ int ecrire_tout(int descripteur, const char *debut, const char *fin) {
     }
   }
   return 0;
+}
+
+// Windows has no SIGPIPE: a reader that has gone is already a failed write (EPIPE).
+int ecrire_tout_sans_sigpipe(int descripteur, const char *debut, const char *fin) {
+  return ecrire_tout(descripteur, debut, fin);
 }

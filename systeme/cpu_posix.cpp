@@ -1,9 +1,8 @@
-#include "rapport/plateforme.h"
+#include "systeme/cpu.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,14 +10,6 @@
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
-
-void preparer_sorties() {
-  std::signal(SIGXFSZ, SIG_IGN);
-}
-
-bool est_un_terminal(int descripteur) {
-  return isatty(descripteur) != 0;
-}
 
 #if defined(__linux__)
 // The files of /proc and of the cgroups are read through small buffers on the stack, with
@@ -265,5 +256,3 @@ int cpu_disponibles(const char *racine) {
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 #endif
 }
-
-const char INVITE_FINALE[] = "cosinus: type a number and press Enter, or press Ctrl-D, to end";

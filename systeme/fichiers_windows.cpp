@@ -1,18 +1,16 @@
-// The trace file on Windows: the same promise as on POSIX systems with the means of
-// Windows. The new file "trace.txt.XXXXXX" is made exclusively (CREATE_NEW) beside the
-// earlier one, written, committed to the disk (_commit, FlushFileBuffers), closed, and
-// moved over it with MoveFileEx (the C library's rename refuses an existing target).
-// Names are taken as they are: Windows programs do not follow links by themselves.
-// Where no file can be made beside it, where the earlier file may not be written (read
-// only) or is not a file, the trace is written in place. A name that reaches the file of
-// the run's standard output or standard error (by any name, a hard link or a link) is
-// not written at all: the file is known by its volume and its index on that volume,
-// which two handles on one file share whatever names opened them. While the new file
-// exists, a console Ctrl handler removes it at Ctrl-C, Ctrl-Break, a closed console
-// window, a log-off or a shut-down, before the system ends the run.
-#include "rapport/fichier_trace.h"
-
-#include "rapport/ecriture.h"
+// A file replaced on Windows: the same steps as on POSIX systems with the means of
+// Windows. The new file "<name>.XXXXXX" is made exclusively (CREATE_NEW) beside the
+// earlier one, committed to the disk (_commit, FlushFileBuffers), closed, and moved over
+// it with MoveFileEx (the C library's rename refuses an existing target). Names are taken
+// as they are: Windows programs do not follow links by themselves. Where no file can be
+// made beside it or the earlier file is not a file, it is written in place; a read-only
+// file may not be written at all. A name that reaches the file of the run's standard
+// output or standard error (by any name, a hard link or a link) is refused: the file is
+// known by its volume and its index on that volume, which two handles on one file share
+// whatever names opened them. While the new file exists, a console Ctrl handler removes
+// it at Ctrl-C, Ctrl-Break, a closed console window, a log-off or a shut-down, before the
+// system ends the run.
+#include "systeme/fichiers.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -22,8 +20,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-// Appended to the replaced file's name to make the new file's: six letters or digits.
-static const char SUFFIXE_NOUVEAU[] = ".XXXXXX";
+// The new file's six characters.
 static const char LETTRES[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 // Names tried before giving up on making a new file beside the earlier one.
@@ -84,45 +81,50 @@ static void nommer(char *six) {
   }
 }
 
-// Makes the new file "<cible>.XXXXXX", its name in nouveau, and has the Ctrl handler
-// remove it. Returns its descriptor, or -1 where no file can be made there.
-static int creer_a_cote(const char *cible, char (&nouveau)[PATH_MAX]) {
-  const size_t longueur = std::strlen(cible);
-  if (longueur + sizeof SUFFIXE_NOUVEAU > sizeof nouveau) {
-    return -1;
-  }
-  std::memcpy(nouveau, cible, longueur);
-  std::memcpy(nouveau + longueur, SUFFIXE_NOUVEAU, sizeof SUFFIXE_NOUVEAU);
-  // The handler in place before the file exists: no event between the two is missed.
-  SetConsoleCtrlHandler(retirer_puis_finir, TRUE);
+int creer_nom_libre(int, char *nom) {
+  char *six = nom + std::strlen(nom) - 6;
   HANDLE fichier = INVALID_HANDLE_VALUE;
   for (int essai = 1; essai <= ESSAIS_DE_NOM && fichier == INVALID_HANDLE_VALUE; essai++) {
-    nommer(nouveau + longueur + 1);
-    std::memcpy(nouveau_a_retirer, nouveau, sizeof nouveau_a_retirer);
-    fichier = CreateFileA(nouveau, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+    nommer(six);
+    fichier = CreateFileA(nom, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (fichier == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
       break;
     }
   }
   if (fichier == INVALID_HANDLE_VALUE) {
-    SetConsoleCtrlHandler(retirer_puis_finir, FALSE);
+    errno = errno_de(GetLastError());
     return -1;
   }
-  InterlockedExchange(&nouveau_present, 1);
   const int descripteur =
       _open_osfhandle(reinterpret_cast<intptr_t>(fichier), _O_WRONLY | _O_BINARY);
   if (descripteur < 0) {
+    const int erreur = errno;
     CloseHandle(fichier);
-    DeleteFileA(nouveau);
-    InterlockedExchange(&nouveau_present, 0);
-    SetConsoleCtrlHandler(retirer_puis_finir, FALSE);
+    DeleteFileA(nom);
+    errno = erreur;
   }
   return descripteur;
 }
 
-// Takes the handler away, once the new file has been moved or removed.
-static void relacher() {
+PoseDeLaGarde::PoseDeLaGarde() {
+  // The handler in place before the file exists: no event between the two is missed.
+  SetConsoleCtrlHandler(retirer_puis_finir, TRUE);
+}
+
+PoseDeLaGarde::~PoseDeLaGarde() {
+  if (!armee_) {
+    SetConsoleCtrlHandler(retirer_puis_finir, FALSE);
+  }
+}
+
+void PoseDeLaGarde::armer(int, const char *nom) {
+  armee_ = true;
+  std::memcpy(nouveau_a_retirer, nom, sizeof nouveau_a_retirer);
+  InterlockedExchange(&nouveau_present, 1);
+}
+
+void lever_la_garde() {
   InterlockedExchange(&nouveau_present, 0);
   SetConsoleCtrlHandler(retirer_puis_finir, FALSE);
 }
@@ -176,11 +178,10 @@ static bool est_le_flux(DWORD flux, DWORD type, const Identite &cible) {
          type_courant == type && meme_fichier(identite, cible);
 }
 
-// Reads which standard stream the existing file cible is, by a handle on that file itself
+// Which standard stream the existing file cible is, read by a handle on that file itself
 // (the right to read its attributes alone, every sharing allowed, so that no other handle
-// on it is disturbed). Returns TRACE_EST_LA_SORTIE, TRACE_EST_L_ERREUR, or 0 where it is
-// neither or does not exist.
-static int flux_atteint(const char *cible) {
+// on it is disturbed); 0 where it is neither or cannot be opened.
+int flux_standard_du_nom(const char *cible) {
   const HANDLE fichier = CreateFileA(cible, FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -192,92 +193,69 @@ static int flux_atteint(const char *cible) {
   int flux = 0;
   if (identite_de(fichier, &type, &identite)) {
     if (est_le_flux(STD_OUTPUT_HANDLE, type, identite)) {
-      flux = TRACE_EST_LA_SORTIE;
+      flux = EST_LA_SORTIE;
     } else if (est_le_flux(STD_ERROR_HANDLE, type, identite)) {
-      flux = TRACE_EST_L_ERREUR;
+      flux = EST_L_ERREUR;
     }
   }
   CloseHandle(fichier);
   return flux;
 }
 
-// Opens cible itself in binary mode, created if missing, emptied if it exists.
-// Returns the descriptor, or -1 with errno.
-static int ouvrir_en_place(const char *cible) {
-  return _open(cible, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-               _S_IREAD | _S_IWRITE);
-}
-
-FichierTrace::FichierTrace(const char *nom) {
-  setp(tampon_, tampon_ + sizeof tampon_);
+int localiser(const char *nom, Emplacement *e) {
   const size_t longueur = std::strlen(nom);
-  if (longueur >= sizeof cible_) {
-    noter(ENAMETOOLONG);
-    return;
+  if (longueur >= sizeof e->nom) {
+    return ENAMETOOLONG;
   }
-  std::memcpy(cible_, nom, longueur + 1);
-  // Checked before any file is made or emptied: a refusal leaves the stream as it was.
-  noter(flux_atteint(cible_));
-  if (erreur() != 0) {
-    return;
-  }
-  // A read-only file may not be written, by anyone: neither replaced nor written in place.
-  const DWORD attributs = GetFileAttributesA(cible_);
-  if (attributs != INVALID_FILE_ATTRIBUTES && (attributs & FILE_ATTRIBUTE_READONLY) != 0) {
-    noter(EACCES);
-    return;
-  }
+  std::memcpy(e->nom, nom, longueur + 1);
   struct _stat64 etat;
-  const bool existe = _stat64(cible_, &etat) == 0;
-  if (!existe || (etat.st_mode & _S_IFMT) == _S_IFREG) {
-    descripteur_ = creer_a_cote(cible_, nouveau_);
-    remplace_ = descripteur_ >= 0;
-  }
-  if (!remplace_) {
-    descripteur_ = ouvrir_en_place(cible_);
-    if (descripteur_ < 0) {
-      noter(errno);
-    }
-  }
+  e->existe = _stat64(e->nom, &etat) == 0;
+  e->regulier = e->existe && (etat.st_mode & _S_IFMT) == _S_IFREG;
+  return 0;
 }
 
-FichierTrace::~FichierTrace() {
-  if (descripteur_ >= 0) {
-    _close(descripteur_);
+int ouvrir_l_existant(const Emplacement &e, Existant *x) {
+  // A read-only file may not be written, by anyone: neither replaced nor written in place.
+  const DWORD attributs = GetFileAttributesA(e.nom);
+  if (attributs != INVALID_FILE_ATTRIBUTES && (attributs & FILE_ATTRIBUTE_READONLY) != 0) {
+    return EACCES;
   }
-  if (remplace_) {
-    DeleteFileA(nouveau_);
-    relacher();
-  }
+  x->remplacable = !e.existe || e.regulier;
+  return 0;
 }
 
-// Windows has no SIGPIPE: a reader that has gone is already a failed write (EPIPE).
-bool FichierTrace::vider() {
-  return TamponDescripteur::vider();
+int donner_droits(int, const Existant &) {
+  return 0;
 }
 
-int FichierTrace::terminer() {
-  vider();
-  if (descripteur_ >= 0) {
-    // The data on the disk before the name: a crash leaves the earlier file or this one.
-    if (remplace_ && erreur() == 0 && _commit(descripteur_) != 0) {
-      noter(errno);
-    }
-    if (_close(descripteur_) != 0) {
-      noter(errno);
-    }
-    descripteur_ = -1;
-  }
-  if (remplace_) {
-    if (erreur() == 0 &&
-        !MoveFileExA(nouveau_, cible_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      noter(errno_de(GetLastError()));
-    }
-    if (erreur() != 0) {
-      DeleteFileA(nouveau_);
-    }
-    relacher();
-    remplace_ = false;
-  }
-  return erreur();
+bool en_place_faute_de_remplacer(const Existant &, int) {
+  return true;
+}
+
+int ouvrir_en_place(const Emplacement &e, Existant *, int *descripteur) {
+  *descripteur = _open(e.nom, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                       _S_IREAD | _S_IWRITE);
+  return *descripteur >= 0 ? 0 : errno;
+}
+
+void liberer(Emplacement *, Existant *) {}
+
+int synchroniser(int descripteur) {
+  return _commit(descripteur) == 0 ? 0 : errno;
+}
+
+int fermer_fichier(int descripteur) {
+  return descripteur < 0 || _close(descripteur) == 0 ? 0 : errno;
+}
+
+void fermer_dossier(int) {}
+
+int remplacer(int, const char *nouveau, const char *cible) {
+  return MoveFileExA(nouveau, cible, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : errno_de(GetLastError());
+}
+
+void retirer(int, const char *nom) {
+  DeleteFileA(nom);
 }

@@ -1,4 +1,5 @@
-#include "rapport/plateforme.h"
+#include "systeme/cpu.h"
+#include "systeme/flux.h"
 
 #include "cpu_limites.h"
 #include "dossier_temporaire.h"
