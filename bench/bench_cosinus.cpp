@@ -55,17 +55,15 @@ static Reseau reseau_entraine(int essai = 1) {
   return r;
 }
 
-// Registers, for the portable epoch and each target's one that this build holds (and its
-// Highway source's where that is not the one it runs, and in vectors of two lanes),
+// Registers, for the portable epoch and each target's one that this build holds (and the
+// same in vectors of two lanes),
 // fn(name, epoch, whether it may run here) at the first use of the test runner.
 template <typename F> static int pour_chaque_version(F fn) {
   fn("portable", epoque_noyau_portable, -1);
   for (int n = 0; n < nb_versions_noyaux(); n++) {
     const VersionNoyaux &v = version_noyaux(n);
     fn(v.nom, v.epoque, n);
-    if (v.epoque_hwy != v.epoque)
-      fn(v.nom + std::string("_hwy"), v.epoque_hwy, n);
-    fn(v.nom + std::string("_hwy_2"), v.epoque_hwy_2, n);
+    fn(v.nom + std::string("_2_voies"), v.epoque_deux_voies, n);
   }
   return 0;
 }
@@ -397,8 +395,7 @@ static void epoques_cote(benchmark::State &etat, Epoques epoques, int n, int k) 
     benchmark::DoNotOptimize(sommes);
   }
 }
-// The chosen version's on 1 to 3 records, then each target's that this build holds, and
-// its Highway source's where that is not the one it runs.
+// The chosen version's on 1 to 3 records, then each target's that this build holds.
 static int enregistrer_cotes() {
   for (int k = 1; k <= 3; k++)
     benchmark::RegisterBenchmark(("epoques_cote/choisie_" + std::to_string(k)).c_str(),
@@ -409,9 +406,6 @@ static int enregistrer_cotes() {
       const std::string nom = std::string("epoques_cote/") + v.nom;
       benchmark::RegisterBenchmark((nom + "_" + std::to_string(k)).c_str(), epoques_cote, v.epoques,
                                    n, k);
-      if (v.epoques_hwy != v.epoques)
-        benchmark::RegisterBenchmark((nom + "_hwy_" + std::to_string(k)).c_str(), epoques_cote,
-                                     v.epoques_hwy, n, k);
     }
   }
   return 0;

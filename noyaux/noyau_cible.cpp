@@ -13,16 +13,8 @@ namespace ici = cosinus::HWY_NAMESPACE;
 #define NOM_TEXTE(nom) NOM_TEXTE_(nom)
 #define NOM_TEXTE_(nom) #nom
 
-// The target's one-attempt epoch: its file of intrinsics where it has one
-// (COSINUS_EPOQUE_CIBLE), the Highway one everywhere else.
 extern const VersionNoyaux NOM_CIBLE(noyaux_, COSINUS_CIBLE);
 const VersionNoyaux NOM_CIBLE(noyaux_, COSINUS_CIBLE) = {
-    NOM_TEXTE(COSINUS_CIBLE), HWY_STATIC_TARGET,
-#if defined(COSINUS_EPOQUE_CIBLE)
-    ici::epoque_une,          ici::epoques,       ici::cote_a_cote,
-#else
-    ici::epoque_hwy,          ici::epoques_hwy,   ici::cote_hwy,
-#endif
-    ici::epoque_hwy,          ici::epoque_hwy_2,  ici::epoques_hwy,
-    ici::epoque_voies,        ici::largeur_voies,
+    NOM_TEXTE(COSINUS_CIBLE), HWY_STATIC_TARGET,      ici::epoque_une,   ici::epoques,
+    ici::cote_a_cote,         ici::epoque_deux_voies, ici::epoque_voies, ici::largeur_voies,
 };

@@ -22,23 +22,15 @@ unsigned epoque_voies(EssaisVoies *v, const double x[], const double y[], int nb
 // Lanes of a block at the widest (v->largeur = NB_VOIES).
 int largeur_voies();
 
-// noyaux/noyau_<name>.cpp, where the target has one (COSINUS_EPOQUE_CIBLE): the
-// one-attempt epoch, exactly the contract of epoque_noyau; the same for k records side by
-// side, that of epoques_noyau; and the records it best takes side by side.
+// noyaux/noyau_epoque.cpp: the one-attempt epoch in vectors of CappedTag<double, 16>,
+// exactly the contract of epoque_noyau; the same in vectors of at most two lanes (NEON's
+// width, on any target, so that x86 measures and tests it too); k records side by side,
+// that of epoques_noyau; and the records it best takes side by side for this width.
 double epoque_une(Reseau *r, const double x[], const double y[], int nb_exemples);
+double epoque_deux_voies(Reseau *r, const double x[], const double y[], int nb_exemples);
 void epoques(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
              double sommes[]);
 int cote_a_cote();
-
-// noyaux/noyau_epoque.cpp, for every target: the one-attempt epoch in vectors of
-// CappedTag<double, 16>, exactly the contract of epoque_noyau; the same in vectors of at
-// most two lanes (NEON's width, on any target); k records side by side, that of
-// epoques_noyau; and the records it best takes side by side for this width.
-double epoque_hwy(Reseau *r, const double x[], const double y[], int nb_exemples);
-double epoque_hwy_2(Reseau *r, const double x[], const double y[], int nb_exemples);
-void epoques_hwy(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
-                 double sommes[]);
-int cote_hwy();
 
 } // namespace HWY_NAMESPACE
 } // namespace cosinus

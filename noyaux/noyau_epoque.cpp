@@ -633,23 +633,23 @@ double epoque_seule(Reseau *r, const double x[], const double y[], int nb_exempl
 
 } // namespace
 
-double epoque_hwy(Reseau *r, const double x[], const double y[], int nb_exemples) {
+double epoque_une(Reseau *r, const double x[], const double y[], int nb_exemples) {
   return epoque_seule<16>(r, x, y, nb_exemples);
 }
 
-double epoque_hwy_2(Reseau *r, const double x[], const double y[], int nb_exemples) {
+double epoque_deux_voies(Reseau *r, const double x[], const double y[], int nb_exemples) {
   return epoque_seule<2>(r, x, y, nb_exemples);
 }
 
-// G = cote_hwy() records at a time, then those left together.
-void epoques_hwy(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
-                 double sommes[]) {
+// G = cote_a_cote() records at a time, then those left together.
+void epoques(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
+             double sommes[]) {
   if (nb_exemples < 1) {
     for (int a = 0; a < k; a++)
       sommes[a] = 0.0;
     return;
   }
-  const int g = cote_hwy();
+  const int g = cote_a_cote();
   int a = 0;
   for (; k - a >= 3 && g >= 3; a += 3)
     epoques_ensemble<3, 16>(r + a, x, y, nb_exemples, sommes + a);
@@ -659,7 +659,7 @@ void epoques_hwy(Reseau *const r[], int k, const double x[], const double y[], i
     epoques_ensemble<1, 16>(r + a, x, y, nb_exemples, sommes + a);
 }
 
-int cote_hwy() {
+int cote_a_cote() {
   const hn::CappedTag<double, 16> d;
   const size_t n = hn::Lanes(d);
   return n >= 8 ? 3 : n >= 4 ? 2 : 1;

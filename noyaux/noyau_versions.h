@@ -23,17 +23,14 @@ using EpoqueEssais = unsigned (*)(EssaisVoies *, const double[], const double[],
 struct VersionNoyaux {
   const char *nom; // the table's name: "avx512", "avx2", "sve2", "sve", "neon"
   int64_t cible;   // Highway's target (an HWY_* bit)
-  // The one-attempt epoch that runs, exactly the contract of epoque_noyau, and its records
-  // side by side, that of epoques_noyau.
+  // The one-attempt epoch (noyaux/noyau_epoque.cpp), exactly the contract of
+  // epoque_noyau, and its records side by side, that of epoques_noyau.
   Epoque epoque;
   Epoques epoques;
   int (*cote)(); // records epoques best advances side by side in one call
-  // The Highway source's forms of them (noyaux/noyau_epoque.cpp), which the above are
-  // where the target has no file of intrinsics: vectors of at most 16 lanes, and of at
-  // most 2 (NEON's width), held to the reference by the tests on every target.
-  Epoque epoque_hwy;
-  Epoque epoque_hwy_2;
-  Epoques epoques_hwy;
+  // The same epoch in vectors of at most two lanes, NEON's width, whatever the target's:
+  // held to the reference by the tests and measured on every target.
+  Epoque epoque_deux_voies;
   // The attempt lanes' epoch, exactly the contract of epoque_essais, in blocks of Lanes(d)
   // lanes (d the target's vector of doubles capped at v->largeur lanes), and the lanes of
   // a block at the widest (v->largeur = NB_VOIES).

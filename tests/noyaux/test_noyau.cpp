@@ -41,17 +41,14 @@ void PrintTo(const Version &v, std::ostream *flux) {
   *flux << v.nom;
 }
 
-// The portable epoch, the one-attempt epoch of every target built, its Highway source's
-// where that is not the one it runs, the Highway source's in vectors of two lanes, and
-// the one epoque_noyau runs.
+// The portable epoch, the one-attempt epoch of every target built and the same in vectors
+// of two lanes, and the one epoque_noyau runs.
 std::vector<Version> versions() {
   std::vector<Version> v = {{"portable", epoque_noyau_portable, -1}};
   for (int n = 0; n < nb_versions_noyaux(); n++) {
     const VersionNoyaux &c = version_noyaux(n);
     v.push_back({c.nom, c.epoque, n});
-    if (c.epoque_hwy != c.epoque)
-      v.push_back({c.nom + std::string("_hwy"), c.epoque_hwy, n});
-    v.push_back({c.nom + std::string("_hwy_2"), c.epoque_hwy_2, n});
+    v.push_back({c.nom + std::string("_2_voies"), c.epoque_deux_voies, n});
   }
   v.push_back({"choisie", epoque_noyau, -1});
   return v;
@@ -239,17 +236,13 @@ struct Cote {
 };
 
 // Every target's side-by-side epochs on 2, 3 and 5 records (pairs, triples, and groups
-// followed by those left), its Highway source's where that is not the one it runs, and
-// the chosen ones on 1, 2, 3 and 6.
+// followed by those left), and the chosen ones on 1, 2, 3 and 6.
 std::vector<Cote> cotes() {
   std::vector<Cote> c;
   for (int n = 0; n < nb_versions_noyaux(); n++) {
     const VersionNoyaux &v = version_noyaux(n);
-    for (int k : {2, 3, 5}) {
+    for (int k : {2, 3, 5})
       c.push_back({v.nom + ("_" + std::to_string(k)), v.epoques, n, k});
-      if (v.epoques_hwy != v.epoques)
-        c.push_back({v.nom + ("_hwy_" + std::to_string(k)), v.epoques_hwy, n, k});
-    }
   }
   for (int k : {1, 2, 3, 6})
     c.push_back({"choisie_" + std::to_string(k), epoques_noyau, -1, k});
