@@ -2,12 +2,12 @@
 // over [0.1, 9.0) on the console and into trace.txt; or, given arguments, answers them
 // (commande/arguments.h) and trains nothing.
 #include "apprentissage/apprentissage.h"
-#include "apprentissage/exemples.h"
 #include "commande/arguments.h"
 #include "rapport/affiche_poids.h"
 #include "rapport/console.h"
 #include "rapport/fichier_trace.h"
 #include "rapport/lignes_essai.h"
+#include "reseau/exemples.h"
 #include "reseau/propagation.h"
 #include "reseau/reseau.h"
 #include "systeme/flux.h"

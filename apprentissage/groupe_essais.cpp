@@ -1,8 +1,8 @@
 #include "apprentissage/groupe_essais.h"
 
-#include "apprentissage/essai.h"
-#include "apprentissage/exemples.h"
 #include "noyaux/noyau_groupe.h"
+#include "reseau/exemples.h"
+#include "reseau/fin_epoque.h"
 
 #include <cstring>
 #include <limits>

@@ -10,7 +10,6 @@
 // and one epoch of six, in blocks of the target's width, in two groups of three in blocks
 // of four, and in blocks of two lanes (NEON's width, on any target).
 #include "apprentissage/essai.h"
-#include "apprentissage/exemples.h"
 #include "epoques.h"
 #include "exp/exp_garde.h"
 #include "noyaux/noyau.h"
@@ -19,6 +18,9 @@
 #include "rapport/console.h"
 #include "rapport/lignes_essai.h"
 #include "reseau/epoque_reference.h"
+#include "reseau/exemples.h"
+#include "reseau/fin_epoque.h"
+#include "reseau/poids_initiaux.h"
 #include "reseau/propagation.h"
 #include "reseau/reseau.h"
 #include "reseau/retropropagation.h"

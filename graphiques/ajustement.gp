@@ -6,7 +6,7 @@
 # The picture goes to standard output.
 load "trace.gp"
 
-# The 17 training inputs of apprentissage/exemples.cpp.
+# The 17 training inputs of reseau/exemples.cpp.
 $exemples << EOD
 0.1
 0.2

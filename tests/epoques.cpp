@@ -1,9 +1,9 @@
 #include "epoques.h"
 
-#include "apprentissage/essai.h"
-#include "apprentissage/exemples.h"
 #include "noyaux/noyau.h"
 #include "reseau/epoque_reference.h"
+#include "reseau/exemples.h"
+#include "reseau/fin_epoque.h"
 
 double epoque_apprentissage(Reseau *Un_Reseau) {
   return fin_d_epoque(Un_Reseau, somme_epoque_reference(Un_Reseau, X, Y, NB_EXEMPLES));

@@ -1,7 +1,8 @@
 // Whole epochs of training, for the tests and the benchmarks alone: the 17 samples of
-// apprentissage/exemples.h in order, then the rate rule and the mean of
-// apprentissage/essai.h (fin_d_epoque), by the reference routines or by this machine's
-// kernel. Training itself runs its epochs through its attempts (apprentissage/essai.h).
+// reseau/exemples.h in order, then the rate rule and the mean of reseau/fin_epoque.h
+// (fin_d_epoque), by the reference routines or by this machine's kernel. Training itself
+// runs its epochs through its attempts (apprentissage/essai.h). Nothing of training is
+// linked: the kernels' tests use it.
 #ifndef TESTS_EPOQUES_H
 #define TESTS_EPOQUES_H
 

@@ -8,7 +8,6 @@
 // well before its end, run at the program's length.
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/essais_paralleles.h"
-#include "apprentissage/exemples.h"
 #include "apprentissage/plan_essais.h"
 #include "epoques.h"
 #include "fixtures.h"
@@ -16,6 +15,8 @@
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
 #include "rapport/lignes_essai.h"
+#include "reseau/exemples.h"
+#include "reseau/poids_initiaux.h"
 #include "systeme/cpu.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,6 @@
 // The fused epoch against the reference epoch (the readable routines one sample
 // after the other): every version this machine can run, from many starts, must
 // leave the very same bytes in the whole record and return the very same sum.
-#include "apprentissage/essai.h"
-#include "apprentissage/exemples.h"
 #include "bits.h"
 #include "epoques.h"
 #include "fixtures.h"
@@ -10,6 +8,9 @@
 #include "noyaux/noyau_essais.h"
 #include "noyaux/noyau_versions.h"
 #include "reseau/epoque_reference.h"
+#include "reseau/exemples.h"
+#include "reseau/fin_epoque.h"
+#include "reseau/poids_initiaux.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
-#include "apprentissage/essai.h"
-#include "apprentissage/exemples.h"
 #include "fixtures.h"
 #include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
 #include "noyaux/noyau_groupe.h"
 #include "reseau/epoque_reference.h"
+#include "reseau/exemples.h"
+#include "reseau/fin_epoque.h"
+#include "reseau/poids_initiaux.h"
 
 #include <gtest/gtest.h>
 

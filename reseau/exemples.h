@@ -1,7 +1,7 @@
 // The built-in training set: 17 inputs x between 0.1 and 9.0 and their targets
 // (cos x + 1) / 2, the cosine mapped from [-1, 1] onto [0, 1]. Filled once at start.
-#ifndef APPRENTISSAGE_EXEMPLES_H
-#define APPRENTISSAGE_EXEMPLES_H
+#ifndef RESEAU_EXEMPLES_H
+#define RESEAU_EXEMPLES_H
 
 constexpr int NB_EXEMPLES = 17; // training samples
 

@@ -1,4 +1,4 @@
-#include "apprentissage/exemples.h"
+#include "reseau/exemples.h"
 
 #include <gtest/gtest.h>
 
