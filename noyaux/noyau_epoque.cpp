@@ -45,6 +45,8 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <type_traits>
+
 static_assert(HWY_NATIVE_FMA, "a target of the table fuses the exp's products");
 
 HWY_BEFORE_NAMESPACE();
@@ -78,8 +80,8 @@ template <class D> HWY_INLINE hn::Vec<D> partout(D d, hn::Vec<D> v, int n) {
 // v = 0, N, 2N, ...: an array of vectors where their size is known to the compiler, which
 // can then keep them in registers (a value stored and loaded again waits on the store);
 // on SVE a row.
-#if HWY_HAVE_SCALABLE
-template <class D> struct Couche {
+// The same values in a row of memory.
+template <class D> struct Rangee {
   HWY_ALIGN Ligne ligne;
   HWY_INLINE hn::Vec<D> lire(D d, int v) const {
     return hn::Load(d, ligne + v);
@@ -91,6 +93,8 @@ template <class D> struct Couche {
     return hn::Set(d, ligne[u]);
   }
 };
+#if HWY_HAVE_SCALABLE
+template <class D> using Couche = Rangee<D>;
 #else
 template <class D> struct Couche {
   static constexpr int N = static_cast<int>(hn::MaxLanes(D()));
@@ -112,7 +116,7 @@ template <class D> struct Couche {
 
 template <class D> struct Poids {
   HWY_INLINE Poids() {}      // compiled for the target, as Couche's
-  Couche<D> M;               // lanes i - 1: input to hidden-1 unit i
+  Rangee<D> M;               // lanes i - 1: input to hidden-1 unit i
   HWY_ALIGN Ligne W[NB_C1];  // W[i - 1][j - 1]: from hidden-1 unit i to hidden-2 unit j
   HWY_ALIGN Ligne WT[NB_C2]; // WT[j - 1][i - 1] = W[i - 1][j - 1]
   HWY_ALIGN Ligne Z;         // Z[j - 1]: hidden-2 unit j to the output
@@ -123,14 +127,18 @@ template <class D> struct Poids {
 };
 
 // The values of one record's step over the units of its layers that the step reads
-// again, unit u in lane or element u - 1: rows for those read lane by lane.
-template <class D> struct Valeurs {
+// again, unit u in lane or element u - 1: rows for those read lane by lane. sortie1 and
+// delta2 are broadcast unit by unit to every lane: alone (LIGNES false), from their
+// registers by one shuffle each, the shortest path from a value to its use; with
+// records side by side, from rows by a load each, so that the shuffles do not queue on
+// the core's shuffle unit and the records' values hold no registers all step long.
+template <class D, bool LIGNES> struct Valeurs {
+  using Diffusees = std::conditional_t<LIGNES, Rangee<D>, Couche<D>>;
   HWY_INLINE Valeurs() {} // compiled for the target, as Couche's
-  Couche<D> somme1, sortie1, somme2, sortie2, somme_retour1, delta2;
+  Couche<D> somme1, somme2, sortie2, somme_retour1;
+  Diffusees sortie1, delta2;
   HWY_ALIGN Ligne facteur1;
   HWY_ALIGN Ligne delta_Z; // the last step's, for its trace
-  // sortie1 and delta2 as rows, for broadcasts from memory (PAR_LIGNES below).
-  HWY_ALIGN Ligne sortie1_ligne, delta2_ligne;
 };
 
 // 1 / (exp(-s) + 1) in the first nb[a] lanes of each of the K layers s[a], 0.0 in their
@@ -139,8 +147,8 @@ template <class D> struct Valeurs {
 // is taken again whole, which gives the same bits in the lanes on the fast path. Each
 // lane's exp and division are its own: which vector or record a unit sits in changes
 // none of its bits.
-template <int K, class D>
-HWY_INLINE void sigmoides(D d, Couche<D> *const s[], Couche<D> *const o[], const int nb[]) {
+template <int K, class D, class O>
+HWY_INLINE void sigmoides(D d, Couche<D> *const s[], O *const o[], const int nb[]) {
   const int N = static_cast<int>(hn::Lanes(d));
   const auto un = hn::Set(d, 1.0);
   auto lentes = hn::MaskFromVec(hn::Zero(d));
@@ -172,8 +180,10 @@ template <class D> HWY_INLINE hn::Vec<D> tourner(D d, hn::Vec<D> v, int n) {
 // for those: record a's lanes 0 to R - 1 go to lanes R * a' to R * a' + R - 1 (a' its
 // place among those sharing), one exp and one division for all of them, and come back
 // after. The other lanes of each record's last vector are 0.0 before and after.
-template <int K, class D> HWY_INLINE void sigmoides_couche1(D d, Valeurs<D> c[]) {
-  Couche<D> *s[2 * K], *o[2 * K];
+template <int K, class D, class V> HWY_INLINE void sigmoides_couche1(D d, V c[]) {
+  using O = typename V::Diffusees;
+  Couche<D> *s[2 * K];
+  O *o[2 * K];
   int nb[2 * K];
 #if HWY_HAVE_SCALABLE
   constexpr int R = 0;
@@ -183,16 +193,17 @@ template <int K, class D> HWY_INLINE void sigmoides_couche1(D d, Valeurs<D> c[])
 #endif
   if constexpr (K >= 2 && R > 0 && 2 * R <= static_cast<int>(hn::MaxLanes(D()))) {
     constexpr int G = static_cast<int>(hn::MaxLanes(D())) / R; // records a vector shares
-    constexpr int V = NB_C1 - R;                               // lane of the last vector
+    constexpr int FIN = NB_C1 - R;                             // lane of the last vector
     constexpr int NP = (K + G - 1) / G;                        // vectors shared
-    Couche<D> paquets[NP], sorties[NP];
+    Couche<D> paquets[NP];
+    O sorties[NP];
     for (int b = 0; b < NP; b++) {
       auto paquet = hn::Zero(d);
       for (int a = G * b; a < K && a < G * (b + 1); a++) {
         const int debut = R * (a - G * b);
         const auto place = hn::AndNot(hn::FirstN(d, static_cast<size_t>(debut)),
                                       hn::FirstN(d, static_cast<size_t>(debut + R)));
-        paquet = hn::IfThenElse(place, tourner(d, c[a].somme1.lire(d, V), debut), paquet);
+        paquet = hn::IfThenElse(place, tourner(d, c[a].somme1.lire(d, FIN), debut), paquet);
       }
       paquets[b].ecrire(d, 0, paquet);
       s[K + b] = &paquets[b];
@@ -202,13 +213,13 @@ template <int K, class D> HWY_INLINE void sigmoides_couche1(D d, Valeurs<D> c[])
     for (int a = 0; a < K; a++) {
       s[a] = &c[a].somme1;
       o[a] = &c[a].sortie1;
-      nb[a] = V;
+      nb[a] = FIN;
     }
     sigmoides<K + NP>(d, s, o, nb);
     for (int a = 0; a < K; a++) {
       const int debut = R * (a % G);
       c[a].sortie1.ecrire(
-          d, V,
+          d, FIN,
           hn::IfThenElseZero(hn::FirstN(d, R), tourner(d, sorties[a / G].lire(d, 0), -debut)));
     }
   } else {
@@ -253,8 +264,8 @@ template <class D> HWY_INLINE void ranger(D d, double *ligne, hn::Vec<D> x, int 
 }
 
 // Values of units 1 to nb into elements 1 to nb of a record row.
-template <class D>
-HWY_INLINE void ranger_couche(D d, double *ligne, const Couche<D> &valeurs, int nb) {
+template <class D, class C>
+HWY_INLINE void ranger_couche(D d, double *ligne, const C &valeurs, int nb) {
   const int N = static_cast<int>(hn::Lanes(d));
   for (int v = 0; v < nb; v += N)
     ranger(d, ligne + 1 + v, valeurs.lire(d, v), nb - v);
@@ -292,7 +303,7 @@ template <class D, class V> HWY_INLINE hn::Vec<D> etendre(D d, V v) {
 // a vector of j holds, block by block, the pairs of its even lanes, InterleaveUpper
 // those of its odd ones. Writes the pairs into e->retour2 where e is not null (the last
 // step).
-template <class D> HWY_INLINE void paires_retour(D d, const Poids<D> &q, Valeurs<D> *t, Reseau *e) {
+template <class D, class V> HWY_INLINE void paires_retour(D d, const Poids<D> &q, V *t, Reseau *e) {
   constexpr int N = static_cast<int>(hn::MaxLanes(D()));
   constexpr int V1 = unites_par_WT<D>();
   const hn::CappedTag<double, 2> d2;
@@ -324,7 +335,8 @@ template <int K, bool DERNIER, bool ATTENTE, class D>
 HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, Reseau *const r[],
                     double erreurs[]) {
   const int N = static_cast<int>(hn::Lanes(d));
-  Valeurs<D> c[K]; // this step's values, dead once it ends
+  Valeurs<D, (K >= 2)> c[K]; // this step's values, dead once it ends
+  using V = Valeurs<D, (K >= 2)>;
   const auto zero = hn::Zero(d);
 
   // Hidden layer 1: somme1 = (M * x) + 0.0, then its sigmoid.
@@ -333,15 +345,6 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
     for (int v = 0; v < NB_C1; v += N)
       c[a].somme1.ecrire(d, v, hn::Add(hn::Mul(p[a].M.lire(d, v), v_x), zero));
   sigmoides_couche1<K>(d, c);
-  // Broadcasts of a unit's value to every lane: by one shuffle of its register, the
-  // shortest path from the value to its use; with three records side by side in vectors
-  // of eight lanes the shuffles would queue on the core's shuffle unit, so from a row,
-  // by a load each.
-  constexpr bool PAR_LIGNES = K >= 2;
-  if constexpr (PAR_LIGNES)
-    for (int a = 0; a < K; a++)
-      for (int v = 0; v < NB_C1; v += N)
-        hn::Store(c[a].sortie1.lire(d, v), d, c[a].sortie1_ligne + v);
 
   // somme2[j] for the vectors of j, i from 1 up: independent chains of ten additions,
   // each (W[i][j] * sortie1[i]) + s, sortie1[i] broadcast from its register; the
@@ -358,7 +361,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
   for (int i = 0; i < NB_C1; i++)
     for (int a = 0; a < K; a++) {
       Poids<D> &q = p[a];
-      const auto b = PAR_LIGNES ? hn::Set(d, c[a].sortie1_ligne[i]) : c[a].sortie1.diffuser(d, i);
+      const auto b = c[a].sortie1.diffuser(d, i);
       for (int v = 0; v < NB_C2; v += N) {
         auto w = hn::Load(d, q.W[i] + v);
         if (ATTENTE) {
@@ -397,7 +400,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
   for (int a = 0; a < K; a++) {
     const auto v_eta = hn::Set(d, eta[a]);
     const auto v_delta3 = hn::Set(d, delta3[a]);
-    Valeurs<D> &t = c[a];
+    V &t = c[a];
     for (int v = 0; v < NB_C2; v += N) {
       const auto z = hn::Load(d, p[a].Z + v);
       const auto o = t.sortie2.lire(d, v);
@@ -408,8 +411,6 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
       const auto somme_retour2 = hn::Add(zero, retour3);
       const auto delta2 = hn::Mul(derivee2, somme_retour2);
       t.delta2.ecrire(d, v, delta2);
-      if (PAR_LIGNES)
-        hn::Store(delta2, d, t.delta2_ligne + v);
       if (DERNIER) {
         Reseau *e = r[a];
         ranger(d, e->retour3[1] + 1 + v, retour3, NB_C2 - v);
@@ -436,8 +437,8 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
   for (int j = 0; j < NB_C2; j++)
     for (int a = 0; a < K; a++) {
       Poids<D> &q = p[a];
-      Valeurs<D> &t = c[a];
-      const auto d2 = PAR_LIGNES ? hn::Set(d, t.delta2_ligne[j]) : t.delta2.diffuser(d, j);
+      V &t = c[a];
+      const auto d2 = t.delta2.diffuser(d, j);
       for (int v = 0; v < V1; v += N) {
         const auto w = hn::Load(d, q.WT[j] + v);
         const auto retour2 = hn::Mul(w, d2);
@@ -455,7 +456,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
   // Hidden layer 1 and the input weights: the next step's forward pass waits on M.
   for (int a = 0; a < K; a++) {
     Poids<D> &q = p[a];
-    Valeurs<D> &t = c[a];
+    V &t = c[a];
     const auto facteur_entree = hn::Set(d, eta[a] * x);
     for (int v = 0; v < NB_C1; v += N) {
       const auto derivee1 = derivee(d, t.sortie1.lire(d, v));
@@ -494,7 +495,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
   if (DERNIER)
     for (int a = 0; a < K; a++) {
       Reseau *t = r[a];
-      const Valeurs<D> &v = c[a];
+      const V &v = c[a];
       ranger_couche(d, t->somme1, v.somme1, NB_C1);
       ranger_couche(d, t->sortie1, v.sortie1, NB_C1);
       ranger_couche(d, t->somme2, v.somme2, NB_C2);
