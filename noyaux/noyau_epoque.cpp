@@ -296,33 +296,39 @@ template <class D, class V> HWY_INLINE hn::Vec<D> etendre(D d, V v) {
   }
 }
 
-// somme_retour1 of the paired units u = V1 + 1 and V1 + 2 (9 and 10) of one record:
+// somme_retour1 of the paired units u = V1 + 1 and V1 + 2 (9 and 10) of the K records:
 // retour2[j][u] = W[u][j] * delta2[j] along the rows W of the two, before this step's
-// change, then the two sums j from 1 up as one vector of two lanes. The products of the
-// two rows are interleaved so that each j gives one pair (u, u + 1): InterleaveLower of
-// a vector of j holds, block by block, the pairs of its even lanes, InterleaveUpper
-// those of its odd ones. Writes the pairs into e->retour2 where e is not null (the last
-// step).
-template <class D, class V> HWY_INLINE void paires_retour(D d, const Poids<D> &q, V *t, Reseau *e) {
+// change, then the two sums j from 1 up as one vector of two lanes, the records' chains
+// side by side. The products of the two rows are interleaved so that each j gives one
+// pair (u, u + 1): InterleaveLower of a vector of j holds, block by block, the pairs of
+// its even lanes, InterleaveUpper those of its odd ones. Writes the pairs into
+// r[a]->retour2 in the last step (DERNIER).
+template <int K, bool DERNIER, class D, class V>
+HWY_INLINE void paires_retour(D d, const Poids<D> p[], V c[], Reseau *const r[]) {
   constexpr int N = static_cast<int>(hn::MaxLanes(D()));
   constexpr int V1 = unites_par_WT<D>();
   const hn::CappedTag<double, 2> d2;
-  HWY_ALIGN double paires[2][P];
-  for (int v = 0; v < NB_C2; v += N) {
-    const auto delta2 = t->delta2.lire(d, v);
-    const auto r1 = hn::Mul(hn::Load(d, q.W[V1] + v), delta2);
-    const auto r2 = hn::Mul(hn::Load(d, q.W[V1 + 1] + v), delta2);
-    hn::Store(hn::InterleaveLower(d, r1, r2), d, paires[0] + v);
-    hn::Store(hn::InterleaveUpper(d, r1, r2), d, paires[1] + v);
+  HWY_ALIGN double paires[K][2][P];
+  hn::Vec<decltype(d2)> s[K];
+  for (int a = 0; a < K; a++) {
+    for (int v = 0; v < NB_C2; v += N) {
+      const auto delta2 = c[a].delta2.lire(d, v);
+      const auto r1 = hn::Mul(hn::Load(d, p[a].W[V1] + v), delta2);
+      const auto r2 = hn::Mul(hn::Load(d, p[a].W[V1 + 1] + v), delta2);
+      hn::Store(hn::InterleaveLower(d, r1, r2), d, paires[a][0] + v);
+      hn::Store(hn::InterleaveUpper(d, r1, r2), d, paires[a][1] + v);
+    }
+    s[a] = hn::Zero(d2);
   }
-  auto s = hn::Zero(d2);
-  for (int j = 0; j < NB_C2; j++) {
-    const auto paire = hn::Load(d2, paires[j % 2] + (j / N) * N + 2 * ((j % N) / 2));
-    s = hn::Add(s, paire);
-    if (e != nullptr)
-      hn::StoreU(paire, d2, e->retour2[j + 1] + 1 + V1);
-  }
-  t->somme_retour1.ecrire(d, V1, etendre(d, s));
+  for (int j = 0; j < NB_C2; j++)
+    for (int a = 0; a < K; a++) {
+      const auto paire = hn::Load(d2, paires[a][j % 2] + (j / N) * N + 2 * ((j % N) / 2));
+      s[a] = hn::Add(s[a], paire);
+      if (DERNIER)
+        hn::StoreU(paire, d2, r[a]->retour2[j + 1] + 1 + V1);
+    }
+  for (int a = 0; a < K; a++)
+    c[a].somme_retour1.ecrire(d, V1, etendre(d, s[a]));
 }
 
 // One online step on input x, target y of K records side by side, record a on the
@@ -450,8 +456,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
       }
     }
   if constexpr (V1 < NB_C1)
-    for (int a = 0; a < K; a++)
-      paires_retour(d, p[a], &c[a], DERNIER ? r[a] : nullptr);
+    paires_retour<K, DERNIER>(d, p, c, r);
 
   // Hidden layer 1 and the input weights: the next step's forward pass waits on M.
   for (int a = 0; a < K; a++) {
