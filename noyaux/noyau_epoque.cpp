@@ -18,23 +18,26 @@
 // alone.
 //
 // The weights between the hidden layers are kept twice for the epoch: by rows of hidden-1
-// units (lanes over j) for the forward sums, and, built by scalar moves once an epoch, by
-// rows of hidden-2 units (lanes over i) for what layer 2 sends back. Both copies receive
-// the same change, the same product (eta * sortie1[i]) * delta2[j], so they are equal
-// whenever either is read: the rows of hidden-2 units take it as soon as the backward
-// sums have read them, those of hidden-1 units in the next step's forward pass, just
-// before they are read (the last step adds it itself, for its trace and the record).
+// units (lanes over j) for the forward sums, and, built once an epoch (by N x N vector
+// blocks on a fixed width, by scalar moves on SVE), by rows of hidden-2 units (lanes over
+// i) for what layer 2 sends back. Both copies receive the same change, the same product
+// (eta * sortie1[i]) * delta2[j], so they are equal whenever either is read: the rows of
+// hidden-2 units take it as soon as the backward sums have read them, those of hidden-1
+// units in the next step's forward pass, just before they are read (the last step adds
+// it itself, for its trace and the record).
 //
-// The values a step reads only as whole vectors (the input weights, the sums and
-// activations, what is sent back to layer 1) are arrays of vectors where their size is
-// known to the compiler, rows on SVE; those it broadcasts lane by lane, and the other
-// weights, are rows. No trick of one width (units 9 and 10 of several records in one
-// vector, the packing of records, a vector transpose): the x86 targets, whose widths
-// such tricks fit, keep their intrinsics (noyaux/noyau_cible.cpp). The weights go
-// between the record and the rows by copies (once an epoch); the last step's trace goes
-// into the record by whole vectors and, for a row's last lanes, by masked stores, or on
-// NEON through a row and a copy of the lanes in use: a whole vector there would write
-// past a field's last element, into the next field or past the record's end.
+// The values a step reads only as whole vectors (the sums and activations, what is sent
+// back to layer 1) are arrays of vectors where their size is known to the compiler, rows
+// on SVE; the weights are rows. The tricks of a width, each behind `if constexpr` on the
+// lane count, where the per-call benchmark showed that they pay: units 9 and 10 sent
+// back in pairs along their rows of W where they sit alone in a vector
+// (unites_par_WT), the tails of hidden layer 1 of several records in one vector for
+// their sigmoids (sigmoides_couche1), broadcasts from rows where records go side by side
+// (Valeurs). The weights go between the record and the rows once an epoch; the last
+// step's trace goes into the record by whole vectors and, for a row's last lanes, by
+// masked stores, or on NEON through a row and a copy of the lanes in use: a whole vector
+// there would write past a field's last element, into the next field or past the
+// record's end.
 #include "exp/exp_voies-inl.h"
 #include "noyaux/noyau_cible.h"
 #include "reseau/reseau.h"
