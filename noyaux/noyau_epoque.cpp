@@ -195,7 +195,8 @@ template <int K, class D, class V> HWY_INLINE void sigmoides_couche1(D d, V c[])
   constexpr int R = NB_C1 % N;
 #endif
   if constexpr (K >= 2 && R > 0 && 2 * R <= static_cast<int>(hn::MaxLanes(D()))) {
-    constexpr int G = static_cast<int>(hn::MaxLanes(D())) / R; // records a vector shares
+    constexpr int G =
+        static_cast<int>(hn::MaxLanes(D())) / (R > 0 ? R : 1); // records a vector shares
     constexpr int FIN = NB_C1 - R;                             // lane of the last vector
     constexpr int NP = (K + G - 1) / G;                        // vectors shared
     Couche<D> paquets[NP];
@@ -299,6 +300,7 @@ template <class D, class V> HWY_INLINE hn::Vec<D> etendre(D d, V v) {
   }
 }
 
+#if !HWY_HAVE_SCALABLE
 // somme_retour1 of the paired units u = V1 + 1 and V1 + 2 (9 and 10) of the K records:
 // retour2[j][u] = W[u][j] * delta2[j] along the rows W of the two, before this step's
 // change, then the two sums j from 1 up as one vector of two lanes, the records' chains
@@ -333,6 +335,7 @@ HWY_INLINE void paires_retour(D d, const Poids<D> p[], V c[], Reseau *const r[])
   for (int a = 0; a < K; a++)
     c[a].somme_retour1.ecrire(d, V1, etendre(d, s[a]));
 }
+#endif
 
 // One online step on input x, target y of K records side by side, record a on the
 // weights p[a] with rate eta[a]: each block of the step is issued for record 0, then
@@ -458,8 +461,10 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
           hn::Store(hn::Add(w, hn::Mul(hn::Load(d, t.facteur1 + v), d2)), d, q.WT[j] + v);
       }
     }
+#if !HWY_HAVE_SCALABLE
   if constexpr (V1 < NB_C1)
     paires_retour<K, DERNIER>(d, p, c, r);
+#endif
 
   // Hidden layer 1 and the input weights: the next step's forward pass waits on M.
   for (int a = 0; a < K; a++) {
