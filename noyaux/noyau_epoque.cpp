@@ -134,12 +134,13 @@ template <class D> struct Poids {
 // delta2 are broadcast unit by unit to every lane: alone (LIGNES false), from their
 // registers by one shuffle each, the shortest path from a value to its use; with
 // records side by side, from rows by a load each, so that the shuffles do not queue on
-// the core's shuffle unit and the records' values hold no registers all step long.
+// the core's shuffle unit and the records' values hold no registers all step long
+// (sortie2 too, read as whole vectors: three records' values outgrow the registers).
 template <class D, bool LIGNES> struct Valeurs {
   using Diffusees = std::conditional_t<LIGNES, Rangee<D>, Couche<D>>;
   HWY_INLINE Valeurs() {} // compiled for the target, as Couche's
-  Couche<D> somme1, somme2, sortie2, somme_retour1;
-  Diffusees sortie1, delta2;
+  Couche<D> somme1, somme2, somme_retour1;
+  Diffusees sortie1, delta2, sortie2;
   HWY_ALIGN Ligne facteur1;
   HWY_ALIGN Ligne delta_Z; // the last step's, for its trace
 };
@@ -363,7 +364,8 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
   // records' and the vectors' chains advance together, one i at a time, so that the core
   // overlaps them. The previous step's change of row W[i], the same
   // W + (eta * sortie1) * delta2 as the reference, goes in just before the row is read.
-  Couche<D> *s2[K], *o2[K];
+  Couche<D> *s2[K];
+  typename V::Diffusees *o2[K];
   for (int a = 0; a < K; a++) {
     for (int v = 0; v < NB_C2; v += N)
       c[a].somme2.ecrire(d, v, zero);
