@@ -145,30 +145,48 @@ template <class D, bool LIGNES> struct Valeurs {
   HWY_ALIGN Ligne delta_Z; // the last step's, for its trace
 };
 
-// 1 / (exp(-s) + 1) in the first nb[a] lanes of each of the K layers s[a], 0.0 in their
-// spare lanes, into o[a]: the fast paths of every vector's exp first, with no branch
-// between them, then one test for all lanes off it; in that rare case each vector's exp
-// is taken again whole, which gives the same bits in the lanes on the fast path. Each
-// lane's exp and division are its own: which vector or record a unit sits in changes
-// none of its bits.
-template <int K, class D, class O>
-HWY_INLINE void sigmoides(D d, Couche<D> *const s[], O *const o[], const int nb[]) {
-  const int N = static_cast<int>(hn::Lanes(d));
+// 1 / (exp(-s) + 1) in the first nb lanes of vector v (lanes v to v + N - 1) of the
+// layer s, 0.0 in its spare lanes, into o: through the exp's fast path alone
+// (RAPIDE: the lanes off it added to *lentes), or through the whole exp.
+template <bool RAPIDE, class D, class O>
+HWY_INLINE void sigmoide_vecteur(D d, const Couche<D> &s, O *o, int v, int nb,
+                                 hn::Mask<D> *lentes) {
   const auto un = hn::Set(d, 1.0);
-  auto lentes = hn::MaskFromVec(hn::Zero(d));
+  const auto utiles = hn::FirstN(d, static_cast<size_t>(nb - v));
+  hn::Vec<D> e;
+  if constexpr (RAPIDE)
+    e = exp_rapide<true>(d, s.lire(d, v), utiles, lentes);
+  else
+    e = exp_signe<true>(d, s.lire(d, v), utiles);
+  o->ecrire(d, v, hn::IfThenElseZero(utiles, hn::Div(un, hn::Add(e, un))));
+}
+
+// One pass of sigmoide_vecteur over K layers of NB units, s[0..K-1], then NP vectors of
+// units shared by several records, s[K..K+NP-1], NB_PAQUET lanes each, the last
+// NB_DERNIER. Every count is known to the compiler, so that the loops unroll and each
+// layer's vectors stay in registers.
+template <bool RAPIDE, int K, int NB, int NP, int NB_PAQUET, int NB_DERNIER, class D, class O>
+HWY_INLINE void sigmoides_passe(D d, Couche<D> *const s[], O *const o[], hn::Mask<D> *lentes) {
+  const int N = static_cast<int>(hn::Lanes(d));
   for (int a = 0; a < K; a++)
-    for (int v = 0; v < nb[a]; v += N) {
-      const auto utiles = hn::FirstN(d, static_cast<size_t>(nb[a] - v));
-      const auto e = exp_rapide<true>(d, s[a]->lire(d, v), utiles, &lentes);
-      o[a]->ecrire(d, v, hn::IfThenElseZero(utiles, hn::Div(un, hn::Add(e, un))));
-    }
+    for (int v = 0; v < NB; v += N)
+      sigmoide_vecteur<RAPIDE>(d, *s[a], o[a], v, NB, lentes);
+  for (int b = 0; b < NP; b++)
+    sigmoide_vecteur<RAPIDE>(d, *s[K + b], o[K + b], 0, b == NP - 1 ? NB_DERNIER : NB_PAQUET,
+                             lentes);
+}
+
+// 1 / (exp(-s) + 1) over the layers of sigmoides_passe, 0.0 in their spare lanes, into
+// o: the fast paths of every vector's exp first, with no branch between them, then one
+// test for all lanes off it; in that rare case each vector's exp is taken again whole,
+// which gives the same bits in the lanes on the fast path. Each lane's exp and division
+// are its own: which vector or record a unit sits in changes none of its bits.
+template <int K, int NB, int NP = 0, int NB_PAQUET = 0, int NB_DERNIER = 0, class D, class O>
+HWY_INLINE void sigmoides(D d, Couche<D> *const s[], O *const o[]) {
+  auto lentes = hn::MaskFromVec(hn::Zero(d));
+  sigmoides_passe<true, K, NB, NP, NB_PAQUET, NB_DERNIER>(d, s, o, &lentes);
   if (HWY_UNLIKELY(!hn::AllFalse(d, lentes)))
-    for (int a = 0; a < K; a++)
-      for (int v = 0; v < nb[a]; v += N) {
-        const auto utiles = hn::FirstN(d, static_cast<size_t>(nb[a] - v));
-        const auto e = exp_signe<true>(d, s[a]->lire(d, v), utiles);
-        o[a]->ecrire(d, v, hn::IfThenElseZero(utiles, hn::Div(un, hn::Add(e, un))));
-      }
+    sigmoides_passe<false, K, NB, NP, NB_PAQUET, NB_DERNIER>(d, s, o, &lentes);
 }
 
 // Lanes l of v moved to lanes l + n modulo N (N a power of two), by one shuffle.
@@ -188,7 +206,6 @@ template <int K, class D, class V> HWY_INLINE void sigmoides_couche1(D d, V c[])
   using O = typename V::Diffusees;
   Couche<D> *s[2 * K];
   O *o[2 * K];
-  int nb[2 * K];
 #if HWY_HAVE_SCALABLE
   constexpr int R = 0;
 #else
@@ -213,14 +230,12 @@ template <int K, class D, class V> HWY_INLINE void sigmoides_couche1(D d, V c[])
       paquets[b].ecrire(d, 0, paquet);
       s[K + b] = &paquets[b];
       o[K + b] = &sorties[b];
-      nb[K + b] = R * ((K < G * (b + 1) ? K : G * (b + 1)) - G * b);
     }
     for (int a = 0; a < K; a++) {
       s[a] = &c[a].somme1;
       o[a] = &c[a].sortie1;
-      nb[a] = FIN;
     }
-    sigmoides<K + NP>(d, s, o, nb);
+    sigmoides<K, FIN, NP, R * G, R *(K - G * (NP - 1))>(d, s, o);
     for (int a = 0; a < K; a++) {
       const int debut = R * (a % G);
       c[a].sortie1.ecrire(
@@ -231,9 +246,8 @@ template <int K, class D, class V> HWY_INLINE void sigmoides_couche1(D d, V c[])
     for (int a = 0; a < K; a++) {
       s[a] = &c[a].somme1;
       o[a] = &c[a].sortie1;
-      nb[a] = NB_C1;
     }
-    sigmoides<K>(d, s, o, nb);
+    sigmoides<K, NB_C1>(d, s, o);
   }
 }
 
@@ -385,10 +399,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
         c[a].somme2.ecrire(d, v, hn::Add(hn::Mul(w, b), c[a].somme2.lire(d, v)));
       }
     }
-  int nb2[K];
-  for (int a = 0; a < K; a++)
-    nb2[a] = NB_C2;
-  sigmoides<K>(d, s2, o2, nb2);
+  sigmoides<K, NB_C2>(d, s2, o2);
 
   // The output's sum is one sum: its products side by side, its additions in order,
   // j from 1 up.
