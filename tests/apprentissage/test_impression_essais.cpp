@@ -289,6 +289,59 @@ TEST(ImpressionEnDirect, LEssai1PendantQuIlTourneLesSuivantsApres) {
   EXPECT_EQ(best_erreur, 0.5);
 }
 
+TEST(ImpressionEnDirect, EnMorceauxCeQuiEstPublieLaSuiteEnsuite) {
+  // Attempt 1 has many epochs published but goes on: those are formed in chunks, and
+  // the epochs published after them follow one by one, with the best carried on, and the
+  // later attempts after. The same bytes as the printer forming every line itself.
+  const int publiees = 3 * L + 5, toutes = publiees + 7;
+  auto moyenne = [](int essai, int e) {
+    return 0.5 / (essai + e % 11) + (e == toutes ? 0.0 : 0.1);
+  };
+  const std::unique_ptr<SuiviEssais> s(new SuiviEssais), fini(new SuiviEssais);
+  for (int essai = 1; essai <= NB_ESSAIS; essai++) {
+    const int nb = essai == 1 ? toutes : L;
+    for (int e = 1; e <= nb; e++) {
+      s->essais[essai].moyennes[e] = moyenne(essai, e);
+      fini->essais[essai].moyennes[e] = moyenne(essai, e);
+    }
+    fini->essais[essai].faites = nb;
+    fini->essais[essai].termine = true;
+    if (essai > 1) {
+      s->essais[essai].faites = nb;
+      s->essais[essai].termine = true;
+    }
+  }
+  s->essais[1].faites = publiees;
+  ConsoleEssais lignes = {&std::cout, nullptr};
+  int retenu_seul = -1;
+  const std::string attendu =
+      console_capturee([&] { imprimer_essais(fini.get(), &lignes, &retenu_seul, 1); });
+
+  ConsolePartagee console;
+  std::streambuf *precedent = std::cout.rdbuf(&console);
+  const std::ios::fmtflags drapeaux = std::cout.flags();
+  const std::streamsize precision = std::cout.precision();
+  std::cout << std::fixed << std::setprecision(4);
+  std::thread suite([&] {
+    // The rest published once the first epochs are on the console, or late.
+    const std::string derniere = "1 : " + std::to_string(publiees) + " --->  ";
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (console.texte().find(derniere) == std::string::npos &&
+           std::chrono::steady_clock::now() < limite)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    publier_epoque(s.get(), 1, toutes);
+    terminer_essai(s.get(), 1, false, Reseau{});
+  });
+  int retenu = -1;
+  imprimer_essais(s.get(), &lignes, &retenu, NB_ESSAIS);
+  suite.join();
+  std::cout.flags(drapeaux);
+  std::cout.precision(precision);
+  std::cout.rdbuf(precedent);
+  EXPECT_TRUE(console.texte() == attendu);
+  EXPECT_EQ(retenu, retenu_seul);
+}
+
 // Two threads may train the same epochs of an attempt, one of them late: what the printer
 // reads must not go back.
 TEST(SuiviDesEssais, LeCompteNeBaissePas) {
