@@ -641,7 +641,9 @@ double entrainer_selon_plan(Reseau *Un_Reseau, Reseau *best_reseau, double seuil
 
   int retenu = 0;
   SuiviEssais *s = t->suivi;
-  const double best_erreur = imprimer_essais(s, console, &retenu);
+  // The lines are formed on as many threads as train (the CPUs the plan counts on, six at
+  // most), and here alone where none could be started.
+  const double best_erreur = imprimer_essais(s, console, &retenu, std::max(nb_fils, 1));
   // The threads still training attempts after the last printed stop at their next epoch.
   s->clos.store(true, std::memory_order_relaxed);
   rendre_ordonnancement(t);

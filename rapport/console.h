@@ -45,6 +45,11 @@ public:
   // Writes the buffered bytes now and notes the time; false once any write has failed.
   bool vider() override;
 
+  // True where lines go out one by one (a terminal).
+  bool par_ligne() const {
+    return par_ligne_;
+  }
+
 protected:
   int sync() override;
 

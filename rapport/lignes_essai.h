@@ -14,12 +14,23 @@ struct ConsoleEssais {
   TamponConsole *tampon; // the console under flux, emptied by vider_console; or null
 };
 
-// The progress line of an epoch on c->flux: "essai : epoque --->  mean best : best".
+// Room for any progress line, its end of line included.
+constexpr int TAILLE_LIGNE_PROGRESSION = 2 * TAILLE_REEL_CONSOLE + 64;
+
+// Forms at p the progress line of an epoch, "essai : epoque --->  mean best : best" and
+// its end of line; needs TAILLE_LIGNE_PROGRESSION bytes and returns the end.
+char *former_progression(char *p, int essai, int epoque, double erreur_moyenne, double best_erreur);
+
+// The progress line of an epoch on c->flux, formed by former_progression.
 void affiche_progression(ConsoleEssais *c, int essai, int epoque, double erreur_moyenne,
                          double best_erreur);
 
 // The summary line of an attempt on c->flux: "essai : best".
 void affiche_bilan(ConsoleEssais *c, int essai, double best_erreur);
+
+// Hands the whole lines [debut, fin) to c->flux as affiche_progression hands each:
+// one by one on a console that writes line by line, at once anywhere else.
+void ecrire_lignes(ConsoleEssais *c, const char *debut, const char *fin);
 
 // Writes out at once everything c->flux and c->tampon hold, whatever the console's mode.
 void vider_console(ConsoleEssais *c);

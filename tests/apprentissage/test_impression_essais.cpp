@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iomanip>
 #include <iostream>
@@ -99,6 +100,110 @@ INSTANTIATE_TEST_SUITE_P(
                  0.005}),
     [](const auto &info) { return std::string(info.param.nom); });
 
+// Attempts already ended when the printer reaches them, long enough to be cut into
+// chunks formed on several threads: the same bytes, kept attempt and best as when the
+// printer forms every line itself. Each attempt's means come from a rule of the epoch.
+struct EssaisEnMorceaux {
+  const char *nom;
+  int epoques[NB_ESSAIS];              // epochs of attempts 1 to 6
+  double (*moyenne)(int essai, int e); // mean of epoch e of an attempt
+  int converge;                        // attempt whose last epoch converged, 0: none
+};
+
+void PrintTo(const EssaisEnMorceaux &c, std::ostream *flux) {
+  *flux << c.nom;
+}
+
+constexpr int L = LIGNES_PAR_MORCEAU;
+
+class ImpressionEnMorceaux : public ::testing::TestWithParam<EssaisEnMorceaux> {};
+
+TEST_P(ImpressionEnMorceaux, MemesOctetsQuUneLigneApresLAutre) {
+  const EssaisEnMorceaux &c = GetParam();
+  const std::unique_ptr<SuiviEssais> s(new SuiviEssais);
+  for (int essai = 1; essai <= NB_ESSAIS; essai++) {
+    SuiviEssai &e = s->essais[essai];
+    for (int epoque = 1; epoque <= c.epoques[essai - 1]; epoque++)
+      e.moyennes[epoque] = c.moyenne(essai, epoque);
+    e.faites = c.epoques[essai - 1];
+    e.converge = essai == c.converge;
+    e.termine = true;
+  }
+  ConsoleEssais lignes = {&std::cout, nullptr};
+  int retenu_seul = -1;
+  double best_seul = 0.0;
+  const std::string seul =
+      console_capturee([&] { best_seul = imprimer_essais(s.get(), &lignes, &retenu_seul, 1); });
+  for (const int formateurs : {2, 3, NB_ESSAIS}) {
+    SCOPED_TRACE(std::to_string(formateurs) + " threads");
+    int retenu = -1;
+    double best_erreur = 0.0;
+    const std::string console = console_capturee(
+        [&] { best_erreur = imprimer_essais(s.get(), &lignes, &retenu, formateurs); });
+    EXPECT_TRUE(console == seul)
+        << "first difference at byte "
+        << std::mismatch(console.begin(), console.end(), seul.begin(), seul.end()).first -
+               console.begin();
+    EXPECT_EQ(retenu, retenu_seul);
+    EXPECT_EQ(bits_de(best_erreur), bits_de(best_seul));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Essais, ImpressionEnMorceaux,
+    ::testing::Values(
+        // Attempt 1 falls to 0.25, then every later mean equals that carried best or
+        // stays above it; attempt 4 has no epoch, its summary line alone.
+        EssaisEnMorceaux{"egal_au_best_porte",
+                         {3 * L + 7, 2 * L, L + 1, 0, L, 5},
+                         [](int essai, int e) {
+                           if (essai == 1)
+                             return e <= 2 * L ? 1.0 / e + 0.25 : 0.25;
+                           return e % 3 == 0 ? 0.25 : 0.5 + e * 1e-6;
+                         },
+                         0},
+        // A zero reached, then a negative zero at a chunk's first epoch and at an
+        // attempt's first: not lower, the best stays "0.0000" and attempt 2 kept.
+        EssaisEnMorceaux{"zeros_signes",
+                         {L + 3, 3 * L, 2 * L + 1, L, L, L},
+                         [](int essai, int e) {
+                           if (essai == 2 && e >= L)
+                             return 0.0;
+                           if ((essai >= 3 && e == 1) || e == L + 1 || e == 2 * L + 1)
+                             return -0.0;
+                           return 0.75 - e * 1e-5;
+                         },
+                         0},
+        // A new lowest mean at the first epoch of a chunk, of an attempt, and at a
+        // chunk's last: the later attempt kept.
+        EssaisEnMorceaux{"nouveau_plus_bas_en_tete",
+                         {2 * L + 2, 4 * L, 3 * L, 2 * L, L + 9, 2 * L},
+                         [](int essai, int e) {
+                           if (essai == 5 && e == 1)
+                             return 0.0125;
+                           if (e == L + 1 || e == 3 * L)
+                             return 0.125 / (essai * 2 + (e > L + 1 ? 1 : 0));
+                           return 0.5 + (e % 7) * 0.01;
+                         },
+                         0},
+        // Attempt 3 converged: nothing of attempts 4 to 6, though they have epochs.
+        EssaisEnMorceaux{"convergence_essai_3",
+                         {2 * L, L + 5, 3 * L - 1, 2 * L, 2 * L, 2 * L},
+                         [](int essai, int e) { return 0.5 / (essai * 1000 + e); },
+                         3},
+        // Means of 300 digits and nan: lines far longer than a chunk's buffer holds at
+        // its usual size, whose rest the printer forms itself, the best carried into it
+        // from epoch 3.
+        EssaisEnMorceaux{"lignes_longues",
+                         {L + 1, 3 * L, L, L, L, L},
+                         [](int essai, int e) {
+                           if (e % 5 == 0)
+                             return NaN;
+                           return essai == 1 && e == 3 ? 0.5 : 1e300 * (essai + e % 7);
+                         },
+                         0}),
+    [](const auto &info) { return std::string(info.param.nom); });
+
 // A console that a test can read while another thread writes to it.
 class ConsolePartagee : public std::streambuf {
 public:
@@ -182,6 +287,59 @@ TEST(ImpressionEnDirect, LEssai1PendantQuIlTourneLesSuivantsApres) {
   EXPECT_EQ(console.texte(), attendu);
   EXPECT_EQ(retenu, 1);
   EXPECT_EQ(best_erreur, 0.5);
+}
+
+TEST(ImpressionEnDirect, EnMorceauxCeQuiEstPublieLaSuiteEnsuite) {
+  // Attempt 1 has many epochs published but goes on: those are formed in chunks, and
+  // the epochs published after them follow one by one, with the best carried on, and the
+  // later attempts after. The same bytes as the printer forming every line itself.
+  const int publiees = 3 * L + 5, toutes = publiees + 7;
+  auto moyenne = [](int essai, int e) {
+    return 0.5 / (essai + e % 11) + (e == toutes ? 0.0 : 0.1);
+  };
+  const std::unique_ptr<SuiviEssais> s(new SuiviEssais), fini(new SuiviEssais);
+  for (int essai = 1; essai <= NB_ESSAIS; essai++) {
+    const int nb = essai == 1 ? toutes : L;
+    for (int e = 1; e <= nb; e++) {
+      s->essais[essai].moyennes[e] = moyenne(essai, e);
+      fini->essais[essai].moyennes[e] = moyenne(essai, e);
+    }
+    fini->essais[essai].faites = nb;
+    fini->essais[essai].termine = true;
+    if (essai > 1) {
+      s->essais[essai].faites = nb;
+      s->essais[essai].termine = true;
+    }
+  }
+  s->essais[1].faites = publiees;
+  ConsoleEssais lignes = {&std::cout, nullptr};
+  int retenu_seul = -1;
+  const std::string attendu =
+      console_capturee([&] { imprimer_essais(fini.get(), &lignes, &retenu_seul, 1); });
+
+  ConsolePartagee console;
+  std::streambuf *precedent = std::cout.rdbuf(&console);
+  const std::ios::fmtflags drapeaux = std::cout.flags();
+  const std::streamsize precision = std::cout.precision();
+  std::cout << std::fixed << std::setprecision(4);
+  std::thread suite([&] {
+    // The rest published once the first epochs are on the console, or late.
+    const std::string derniere = "1 : " + std::to_string(publiees) + " --->  ";
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (console.texte().find(derniere) == std::string::npos &&
+           std::chrono::steady_clock::now() < limite)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    publier_epoque(s.get(), 1, toutes);
+    terminer_essai(s.get(), 1, false, Reseau{});
+  });
+  int retenu = -1;
+  imprimer_essais(s.get(), &lignes, &retenu, NB_ESSAIS);
+  suite.join();
+  std::cout.flags(drapeaux);
+  std::cout.precision(precision);
+  std::cout.rdbuf(precedent);
+  EXPECT_TRUE(console.texte() == attendu);
+  EXPECT_EQ(retenu, retenu_seul);
 }
 
 // Two threads may train the same epochs of an attempt, one of them late: what the printer

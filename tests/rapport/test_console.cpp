@@ -368,6 +368,46 @@ TEST(ConsoleSurTerminal, ChaqueLigneSortDesQuElleEstFinie) {
   EXPECT_EQ(console.erreur(), 0);
 }
 
+// A console that keeps each write it makes, those of no byte left out.
+class ConsoleQuiGarde : public TamponConsole {
+public:
+  explicit ConsoleQuiGarde(int descripteur) : TamponConsole(descripteur) {}
+  std::vector<std::string> ecritures;
+
+protected:
+  int ecrire(const char *debut, const char *fin) override {
+    if (debut != fin)
+      ecritures.emplace_back(debut, fin);
+    return TamponConsole::ecrire(debut, fin);
+  }
+};
+
+// Lines handed together go out as the console sends lines formed one by one: on a
+// terminal each in a write of its own, elsewhere gathered in one.
+TEST(ConsoleEnLignesGroupees, CommeUneAUne) {
+  const std::vector<std::string> une_a_une = {"1 : 1 --->  0.3087 best : 0.3087\n",
+                                              "1 : 2 --->  0.3001 best : 0.3001\n",
+                                              "2 : 1 --->  0.5000 best : 0.3001\n"};
+  const std::string lignes = une_a_une[0] + une_a_une[1] + une_a_une[2];
+  struct Cas {
+    const char *nom;
+    bool terminal;
+    std::vector<std::string> ecritures;
+  };
+  for (const Cas &c : {Cas{"terminal", true, une_a_une}, Cas{"socket", false, {lignes}}}) {
+    SCOPED_TRACE(c.nom);
+    PseudoTerminal pty;
+    EcrituresObservees socket;
+    ConsoleQuiGarde console(c.terminal ? pty.terminal() : socket.descripteur());
+    std::ostream flux(&console);
+    ConsoleEssais essais = {&flux, &console};
+    ecrire_lignes(&essais, lignes.data(), lignes.data() + lignes.size());
+    vider_console(&essais);
+    EXPECT_EQ(console.ecritures, c.ecritures);
+    EXPECT_EQ(console.erreur(), 0);
+  }
+}
+
 // A descriptor that refuses the bytes: the first failure's errno is kept and stays,
 // the stream turns bad, and nothing later replaces the reason.
 struct SortieEnEchec {
