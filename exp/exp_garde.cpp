@@ -56,8 +56,8 @@ const double ENTREES_LN2_LO[] = {
 // bit of exp(-0x1.fe3abbf10257ap+8), ...82ee on x86-64, ...82ed on aarch64.
 const double ENTREES_MILIEUX[] = {-0x1.fe3abbf10257ap+8};
 
-// Both ends of the fast path and of the finite results, signed zeros, subnormals,
-// infinities and NaN.
+// Both ends of glibc's fast path (2^-54, below which it returns 1.0 + x, and 512) and of
+// the finite results, signed zeros, subnormals, infinities and NaN.
 const double ENTREES_BORDS[] = {
     0.0,
     -0.0,

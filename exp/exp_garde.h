@@ -28,7 +28,7 @@ int exp_voies_ecarts_controle();
 // The start-up sample of that check: the inputs known to round differently in glibc's
 // x86-64 builds with and without FMA, inputs whose x N/ln2 is a midpoint between two
 // integers (where aarch64's exp and x86-64's FMA build round k differently), every edge of
-// the fast path and of the finite results, and 12000 draws over the whole range, over
+// glibc's fast path and of the finite results, and 12000 draws over the whole range, over
 // the range of the sigmoids' arguments and over raw bit patterns. In static storage,
 // filled at the first call (thread-safe), so that the check needs no memory a run short
 // of it could refuse; *taille is set to the number of inputs, at most
