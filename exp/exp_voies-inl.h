@@ -15,18 +15,17 @@
 // - aarch64: z = x * N/ln2 rounded, then rounded to an integer with ties away from zero
 //   (frinta, fcvtas): here Round (ties to even) and the ties moved away from zero.
 //
-// Only the lanes of a mask are computed: the others read entry 0 of the table (a zeroed
-// index; entry 0 is a tail of 0 and a scale of 1, which keeps a spare lane finite) and
-// their results are unspecified. The table is read by 128-bit loads of a lane's tail and
-// scale together, where the vectors have a length fixed at compile time, and by the
-// target's gathers where it is known only at run time (SVE). Lanes off glibc's
-// fast path at its upper end (|x| >= 512, infinities and NaN) are recomputed by
-// exp_scalaire. At its lower end, |x| < 2^-54 (zero among them: every hidden-1 sum of
-// the sample x = 0), glibc returns 1.0 + x, and the fast path's operations give that
-// very sum: k = 0, so r = x exactly and the table's entry 0 (tail 0, scale 1); the
-// polynomial's terms in r^2 stay below half an ulp of r, so tmp = r; exp = fma(1, r, 1).
-// exp(-x) folds the negation into the first fused operations: the real values rounded
-// are those of the negated lane, so the bits are those of exp(-x).
+// Every lane is computed, whatever it holds: its index's low bits keep its read inside the
+// table. A mask says which lanes' results are wanted: only those are ever sent to the slow
+// path, the others' results are unspecified. The table is read by 128-bit loads of a lane's tail
+// and scale together, where the vectors have a length fixed at compile time, and by the target's
+// gathers where it is known only at run time (SVE). Lanes off glibc's fast path at its upper end
+// (|x| >= 512, infinities and NaN) are recomputed by exp_scalaire. At its lower end, |x| < 2^-54
+// (zero among them: every hidden-1 sum of the sample x = 0), glibc returns 1.0 + x, and the fast
+// path's operations give that very sum: k = 0, so r = x exactly and the table's entry 0 (tail 0,
+// scale 1); the polynomial's terms in r^2 stay below half an ulp of r, so tmp = r; exp = fma(1, r,
+// 1). exp(-x) folds the negation into the first fused operations: the real values rounded are those
+// of the negated lane, so the bits are those of exp(-x).
 //
 // The vector forms exist only on targets whose MulAdd is one fused operation
 // (HWY_NATIVE_FMA); Highway emulates it elsewhere by a multiply and an add, which would
@@ -59,13 +58,17 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_NATIVE_FMA
 
-// The lanes of utiles where x is off the fast path: a biased exponent of |x| above that
-// of 256 (0x407), that is |x| >= 512, infinities and NaN.
-template <class D> static HWY_INLINE hn::Mask<D> exp_lentes(D d, hn::Vec<D> x, hn::Mask<D> utiles) {
+// The lanes where x is off the fast path: |x| >= 512, infinities and NaN, that is the
+// bits of |x| above those of the largest double below 512 (a biased exponent above 0x407;
+// the bits of infinities and NaN are above every finite one's).
+template <class D> static HWY_INLINE hn::Mask<D> exp_hors(D d, hn::Vec<D> x) {
   const hn::RebindToUnsigned<D> du;
-  const auto exposant = hn::And(hn::ShiftRight<52>(hn::BitCast(du, x)), hn::Set(du, 0x7ff));
-  const auto hors = hn::Gt(exposant, hn::Set(du, 0x407));
-  return hn::And(utiles, hn::RebindMask(d, hors));
+  return hn::RebindMask(d, hn::Gt(hn::BitCast(du, hn::Abs(x)), hn::Set(du, 0x407fffffffffffffull)));
+}
+
+// The lanes of utiles where x is off the fast path.
+template <class D> static HWY_INLINE hn::Mask<D> exp_lentes(D d, hn::Vec<D> x, hn::Mask<D> utiles) {
+  return hn::And(utiles, exp_hors(d, x));
 }
 
 // The lanes of x flagged in lentes recomputed by the platform's exp (of -x with
@@ -106,16 +109,16 @@ static HWY_INLINE hn::Vec<D> paires_table(D d, const int64_t *tab, const int64_t
   }
 }
 
-// The fast path alone: exp of each lane of x (of -x with OPPOSE) in the lanes of utiles
-// that are on it; the lanes off it are added to *lentes, their results unspecified until
-// exp_voies_lentes recomputes them. A caller of many exps can so test once for all.
+// The fast path alone: exp of each lane of x (of -x with OPPOSE) that is on it; the lanes
+// off it, in use or not, are added to *lentes, their results unspecified until
+// exp_voies_lentes recomputes them. A caller of many exps can so test once for all, and
+// take its lanes in use among those flagged (exp_lentes) in that rare case.
 template <bool OPPOSE, class D>
-static HWY_INLINE hn::Vec<D> exp_rapide(D d, hn::Vec<D> x, hn::Mask<D> utiles,
-                                        hn::Mask<D> *lentes) {
+static HWY_INLINE hn::Vec<D> exp_rapide(D d, hn::Vec<D> x, hn::Mask<D> *lentes) {
   using V = hn::Vec<D>;
   const hn::RebindToSigned<D> di;
   const TableExp &t = table_exp;
-  *lentes = hn::Or(*lentes, exp_lentes(d, x, utiles));
+  *lentes = hn::Or(*lentes, exp_hors(d, x));
 
   // x = k ln2/N + r.
   const V inv_ln2_n = hn::Set(d, t.inv_ln2_n);
@@ -138,9 +141,8 @@ static HWY_INLINE hn::Vec<D> exp_rapide(D d, hn::Vec<D> x, hn::Mask<D> utiles,
   V r = OPPOSE ? hn::MulSub(kd, moins_hi, x) : hn::MulAdd(kd, moins_hi, x);
   r = hn::MulAdd(kd, hn::Set(d, t.moins_ln2_lo_n), r);
 
-  // 2^(k/N) = scale (1 + tail), entry j = ki mod N, entry 0 for the lanes not in utiles.
-  const auto indice = hn::IfThenElseZero(hn::RebindMask(di, utiles),
-                                         hn::ShiftLeft<1>(hn::And(ki, hn::Set(di, EXP_N - 1))));
+  // 2^(k/N) = scale (1 + tail), entry j = ki mod N.
+  const auto indice = hn::ShiftLeft<1>(hn::And(ki, hn::Set(di, EXP_N - 1)));
   const int64_t *tab = reinterpret_cast<const int64_t *>(t.tab);
   hn::Vec<decltype(di)> bits_queue, bits_echelle;
 #if HWY_HAVE_SCALABLE
@@ -179,7 +181,8 @@ static HWY_INLINE hn::Vec<D> exp_rapide(D d, hn::Vec<D> x, hn::Mask<D> utiles,
 template <bool OPPOSE, class D>
 static HWY_INLINE hn::Vec<D> exp_signe(D d, hn::Vec<D> x, hn::Mask<D> utiles) {
   auto lentes = hn::MaskFromVec(hn::Zero(d));
-  const hn::Vec<D> y = exp_rapide<OPPOSE>(d, x, utiles, &lentes);
+  const hn::Vec<D> y = exp_rapide<OPPOSE>(d, x, &lentes);
+  lentes = hn::And(utiles, lentes);
   if (HWY_UNLIKELY(!hn::AllFalse(d, lentes)))
     return exp_voies_lentes<OPPOSE>(d, x, y, lentes);
   return y;

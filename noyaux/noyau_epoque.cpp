@@ -14,8 +14,7 @@
 // (lanes over the receiving units), padded with 0.0: a vector read at lane v * N of a
 // row stays inside it whatever N is. Spare lanes hold weights 0.0 and activations 0.0
 // (the sigmoids' outputs are masked), so that every change they feed is 0.0 and no
-// spare lane ever reaches a lane in use; the exp reads the table for the lanes in use
-// alone.
+// spare lane ever reaches a lane in use; their sums are 0.0, on the exp's fast path.
 //
 // The weights between the hidden layers are kept twice for the epoch: by rows of hidden-1
 // units (lanes over j) for the forward sums, and, built once an epoch (by N x N vector
@@ -155,7 +154,7 @@ HWY_INLINE void sigmoide_vecteur(D d, const Couche<D> &s, O *o, int v, int nb,
   const auto utiles = hn::FirstN(d, static_cast<size_t>(nb - v));
   hn::Vec<D> e;
   if constexpr (RAPIDE)
-    e = exp_rapide<true>(d, s.lire(d, v), utiles, lentes);
+    e = exp_rapide<true>(d, s.lire(d, v), lentes);
   else
     e = exp_signe<true>(d, s.lire(d, v), utiles);
   o->ecrire(d, v, hn::IfThenElseZero(utiles, hn::Div(un, hn::Add(e, un))));

@@ -10,12 +10,16 @@
 // no MulAdd here), the lanes' exp gives the platform's exp of the negated sum, every sum
 // starts at 0.0 and takes its terms in the reference's order, every product of three
 // factors is formed left to right. The lanes without an attempt copy lane 0 at the
-// start, and the table of exp is read for the lanes with an attempt only; what the spare
-// lanes then compute is never read.
+// start and so compute what it computes; what they compute is never read.
 //
-// The values of a step over the units of a layer are kept in arrays of vectors, where
-// the compiler can keep them in registers, except on SVE, whose vectors have no size
-// known to the compiler: there in rows of doubles, one row of lanes per unit.
+// The step's loops over units stay loops, one unit a turn, where the units of a layer do
+// not depend on one another (the sigmoids, the changes of Z, the rows of W), and their
+// values go through rows of lanes in memory: the core overlaps the turns as it would the
+// unrolled units, and a step's code stays small enough for the core to keep it decoded
+// (unrolled, its 26 exps alone were some 1200 instructions a step). Only the fifteen
+// sums of a row of W are unrolled, so that their values and delta2 stay in registers
+// (Unites: an array of vectors, rows on SVE, whose vectors have no size known to the
+// compiler).
 #include "exp/exp_voies-inl.h"
 #include "noyaux/noyau_cible.h"
 #include "noyaux/noyau_essais.h"
@@ -36,7 +40,8 @@ static_assert(NB_ENTREES == 1 && NB_SORTIES == 1, "a sample is one input and one
 
 using Ligne = double[NB_VOIES]; // one value of every lane of a block (Lanes(d) used)
 
-// One value of every lane of a block for units 1 to N - 1 (index 0 unused).
+// One value of every lane of a block for units 1 to N - 1 (index 0 unused), in registers
+// where the loops over them are unrolled.
 #if HWY_HAVE_SCALABLE
 template <class D, int N> struct Unites {
   HWY_ALIGN Ligne ligne[N];
@@ -67,28 +72,26 @@ template <class D> static HWY_INLINE hn::Vec<D> derivee(D d, hn::Vec<D> y) {
   return hn::Mul(hn::Sub(hn::Set(d, 1.0), y), y);
 }
 
-// sortie[a] = 1.0 / (exp(-somme[a]) + 1.0) in each lane, for a = 1..N-1. The exps of all
-// units come before the divisions: the units do not depend on one another, and their
-// long exp chains overlap best when nothing else comes between them.
+// sortie[a] = 1.0 / (exp(-somme[a]) + 1.0) in each lane, for a = 1..N-1, rows of lanes:
+// every unit through the exp's fast path, then one test for the lanes in use off it; in
+// that rare case the units with such a lane are taken again through the whole exp,
+// which gives the same bits in the lanes on the fast path.
 template <class D, int N>
-static HWY_INLINE void sigmoides(D d, const Unites<D, N> &somme, Unites<D, N> &sortie,
-                                 hn::Mask<D> utiles) {
+static HWY_INLINE void sigmoides(D d, const Ligne somme[], Ligne sortie[], hn::Mask<D> utiles) {
   const auto un = hn::Set(d, 1.0);
   auto lentes = hn::MaskFromVec(hn::Zero(d));
-#pragma GCC unroll 16
-  for (int a = 1; a < N; a++)
-    sortie.ecrire(d, a, exp_rapide<true>(d, somme.lire(d, a), utiles, &lentes));
+#pragma GCC unroll 1
+  for (int a = 1; a < N; a++) {
+    const auto e = exp_rapide<true>(d, hn::Load(d, somme[a]), &lentes);
+    hn::Store(hn::Div(un, hn::Add(e, un)), d, sortie[a]);
+  }
   if (HWY_UNLIKELY(!hn::AllFalse(d, lentes))) {
     for (int a = 1; a < N; a++) {
-      const auto s = somme.lire(d, a);
-      const auto voies = exp_lentes(d, s, utiles);
-      if (!hn::AllFalse(d, voies))
-        sortie.ecrire(d, a, exp_voies_lentes<true>(d, s, sortie.lire(d, a), voies));
+      const auto s = hn::Load(d, somme[a]);
+      if (!hn::AllFalse(d, exp_lentes(d, s, utiles)))
+        hn::Store(hn::Div(un, hn::Add(exp_signe<true>(d, s, utiles), un)), d, sortie[a]);
     }
   }
-#pragma GCC unroll 16
-  for (int a = 1; a < N; a++)
-    sortie.ecrire(d, a, hn::Div(un, hn::Add(sortie.lire(d, a), un)));
 }
 
 // What a step of one block needs beside its weights.
@@ -108,54 +111,50 @@ template <bool DERNIER, class D>
 static HWY_INLINE void pas(D d, EssaisVoies *v, const Bloc &b, hn::Vec<D> eta, hn::Mask<D> utiles,
                            hn::Vec<D> *somme, hn::Vec<D> bornes, hn::Mask<D> *garder) {
   using V = hn::Vec<D>;
-  // Each pass over the weights reads them from the state: the compiler, seeing that the
-  // last pass wrote or read them, would otherwise keep the weights, which do not fit in
-  // registers, in copies of its own on the stack. The empty asm statements tell it that
-  // memory may have changed, here and between the forward and backward passes.
-  __asm__ volatile("" ::: "memory");
   const size_t o = b.premiere;
   PoidsVoies &p = v->poids;
   PoidsVoies &g = v->gardes;
   const V zero = hn::Zero(d);
   const V entree = hn::Set(d, b.x);
   const V cible = hn::Set(d, b.y);
+  HWY_ALIGN Ligne somme1[NB_C1 + 1], sortie1[NB_C1 + 1];
+  HWY_ALIGN Ligne somme2[NB_C2 + 1], sortie2[NB_C2 + 1];
 
   // propagation, hidden layer 1: somme1[i] = (M[1][i] * entree[1]) + 0.0, then
   // sortie1[i] = sigmoide(somme1[i]).
-  Unites<D, NB_C1 + 1> somme1, sortie1;
-#pragma GCC unroll 16
+#pragma GCC unroll 1
   for (int i = 1; i <= NB_C1; i++)
-    somme1.ecrire(d, i, hn::Add(hn::Mul(hn::Load(d, p.M[1][i] + o), entree), zero));
-  sigmoides(d, somme1, sortie1, utiles);
+    hn::Store(hn::Add(hn::Mul(hn::Load(d, p.M[1][i] + o), entree), zero), d, somme1[i]);
+  sigmoides<D, NB_C1 + 1>(d, somme1, sortie1, utiles);
 
   // propagation, hidden layer 2: somme2[j] = sum over i ascending of
   // (W[i][j] * sortie1[i]) + s from 0.0; the fifteen sums advance side by side along the
   // rows of W, each still in ascending i.
-  Unites<D, NB_C2 + 1> somme2, sortie2;
-#pragma GCC unroll 16
-  for (int j = 1; j <= NB_C2; j++)
-    somme2.ecrire(d, j, zero);
-#pragma GCC unroll 16
-  for (int i = 1; i <= NB_C1; i++) {
-    const V s1 = sortie1.lire(d, i);
+  {
+    Unites<D, NB_C2 + 1> sommes;
 #pragma GCC unroll 16
     for (int j = 1; j <= NB_C2; j++)
-      somme2.ecrire(d, j, hn::Add(hn::Mul(hn::Load(d, p.W[i][j] + o), s1), somme2.lire(d, j)));
-  }
-  sigmoides(d, somme2, sortie2, utiles);
-
-  // propagation, output: somme3 = sum over j ascending of (Z[j][1] * sortie2[j]) + s.
-  Unites<D, NB_SORTIES + 1> somme3, sortie3;
-  V s3 = zero;
+      sommes.ecrire(d, j, zero);
+#pragma GCC unroll 1
+    for (int i = 1; i <= NB_C1; i++) {
+      const V s1 = hn::Load(d, sortie1[i]);
 #pragma GCC unroll 16
-  for (int j = 1; j <= NB_C2; j++)
-    s3 = hn::Add(hn::Mul(hn::Load(d, p.Z[j][1] + o), sortie2.lire(d, j)), s3);
-  somme3.ecrire(d, 1, s3);
-  sigmoides(d, somme3, sortie3, utiles);
-  const V o3 = sortie3.lire(d, 1);
+      for (int j = 1; j <= NB_C2; j++)
+        sommes.ecrire(d, j, hn::Add(hn::Mul(hn::Load(d, p.W[i][j] + o), s1), sommes.lire(d, j)));
+    }
+#pragma GCC unroll 16
+    for (int j = 1; j <= NB_C2; j++)
+      hn::Store(sommes.lire(d, j), d, somme2[j]);
+  }
+  sigmoides<D, NB_C2 + 1>(d, somme2, sortie2, utiles);
 
-  // The weights are read again from the state below, not kept from the forward pass.
-  __asm__ volatile("" ::: "memory");
+  // propagation, output: somme3 = sum over j ascending of (Z[j][1] * sortie2[j]) + s,
+  // then sortie3 = sigmoide(somme3).
+  V s3 = zero;
+#pragma GCC unroll 1
+  for (int j = 1; j <= NB_C2; j++)
+    s3 = hn::Add(hn::Mul(hn::Load(d, p.Z[j][1] + o), hn::Load(d, sortie2[j])), s3);
+  const V o3 = hn::Div(hn::Set(d, 1.0), hn::Add(exp_signe<true>(d, s3, utiles), hn::Set(d, 1.0)));
 
   // calcul_erreur: erreur = cible - sortie3; erreur_totale = 0.0 + erreur. The epoch's
   // sum takes its fabs, sample after sample.
@@ -185,7 +184,7 @@ static HWY_INLINE void pas(D d, EssaisVoies *v, const Bloc &b, hn::Vec<D> eta, h
     const V z = hn::Load(d, p.Z[j][1] + o);
     if constexpr (DERNIER)
       hn::BlendedStore(z, garde, d, g.Z[j][1] + o);
-    const V s2 = sortie2.lire(d, j);
+    const V s2 = hn::Load(d, sortie2[j]);
     const V retour3 = hn::Mul(z, delta3);
     hn::Store(hn::Add(z, hn::Mul(hn::Mul(eta, s2), delta3)), d, p.Z[j][1] + o);
     const V somme_retour2 = hn::Add(zero, retour3);
@@ -199,9 +198,9 @@ static HWY_INLINE void pas(D d, EssaisVoies *v, const Bloc &b, hn::Vec<D> eta, h
   // M[1][i] + (eta * entree[1]) * delta1[i]. Unit i reads only its own row of W, its own
   // output and the finished delta2.
   const V eta_entree = hn::Mul(eta, entree);
-#pragma GCC unroll 16
+#pragma GCC unroll 1
   for (int i = 1; i <= NB_C1; i++) {
-    const V s1 = sortie1.lire(d, i);
+    const V s1 = hn::Load(d, sortie1[i]);
     const V eta_sortie1 = hn::Mul(eta, s1);
     V somme_retour1 = zero;
 #pragma GCC unroll 16
@@ -209,9 +208,8 @@ static HWY_INLINE void pas(D d, EssaisVoies *v, const Bloc &b, hn::Vec<D> eta, h
       const V w = hn::Load(d, p.W[i][j] + o);
       if constexpr (DERNIER)
         hn::BlendedStore(w, garde, d, g.W[i][j] + o);
-      const V d2 = delta2.lire(d, j);
-      somme_retour1 = hn::Add(somme_retour1, hn::Mul(w, d2));
-      hn::Store(hn::Add(w, hn::Mul(eta_sortie1, d2)), d, p.W[i][j] + o);
+      somme_retour1 = hn::Add(somme_retour1, hn::Mul(w, delta2.lire(d, j)));
+      hn::Store(hn::Add(w, hn::Mul(eta_sortie1, delta2.lire(d, j))), d, p.W[i][j] + o);
     }
     const V delta1 = hn::Mul(derivee(d, s1), somme_retour1);
     const V m = hn::Load(d, p.M[1][i] + o);
