@@ -12,14 +12,13 @@
 // factors is formed left to right. The lanes without an attempt copy lane 0 at the
 // start and so compute what it computes; what they compute is never read.
 //
-// The step's loops over units stay loops, one unit a turn, where the units of a layer do
-// not depend on one another (the sigmoids, the changes of Z, the rows of W), and their
-// values go through rows of lanes in memory: the core overlaps the turns as it would the
-// unrolled units, and a step's code stays small enough for the core to keep it decoded
-// (unrolled, its 26 exps alone were some 1200 instructions a step). Only the fifteen
-// sums of a row of W are unrolled, so that their values and delta2 stay in registers
-// (Unites: an array of vectors, rows on SVE, whose vectors have no size known to the
-// compiler).
+// The step's loops over units stay loops, one unit a turn (the sigmoids, the output's
+// sum, the rows of W forward and back), their values through rows of lanes in memory:
+// the core overlaps the turns, and a step's code stays small enough for the core to keep
+// it decoded (unrolled, the exps of a step's 26 units alone made most of it). Over the
+// fifteen hidden-2 units the loops are unrolled, so that their sums and delta2 stay in
+// registers (Unites: an array of vectors, rows on SVE, whose vectors have no size known
+// to the compiler).
 #include "exp/exp_voies-inl.h"
 #include "noyaux/noyau_cible.h"
 #include "noyaux/noyau_essais.h"
