@@ -25,6 +25,10 @@ constexpr int TAILLE_TAMPON_MORCEAU = LIGNES_PAR_MORCEAU * 48 + TAILLE_LIGNE_PRO
 // An attempt's lines in chunks: at most NB_EPOQUES / LIGNES_PAR_MORCEAU + 1.
 constexpr int MORCEAUX_MAX = NB_ESSAIS * (NB_EPOQUES / LIGNES_PAR_MORCEAU + 1);
 
+// The printer's own buffer for the lines it forms one attempt at a time: a few hundred
+// lines a write.
+constexpr int TAILLE_TAMPON_PUBLIEES = 16 * 1024;
+
 // Stack of a formatting thread: it forms lines and waits, nothing deeper.
 constexpr std::size_t PILE_FORMATEUR = 64 * 1024;
 
@@ -259,6 +263,28 @@ static IssueLot imprimer_en_lot(SuiviEssais *s, ConsoleEssais *console, int nb_f
   return IssueLot::suite;
 }
 
+// Prints the lines of attempt essai after *imprimees up to faites, formed into a buffer
+// and handed to the console together (on a terminal still line by line, as
+// ecrire_lignes does), each with the lowest mean so far; moves *imprimees, *best and
+// *retenu as printing them one after the other would.
+static void imprimer_publiees(ConsoleEssais *console, const SuiviEssai &e, int essai,
+                              int *imprimees, int faites, double *best, int *retenu) {
+  char tampon[TAILLE_TAMPON_PUBLIEES];
+  while (*imprimees < faites) {
+    char *p = tampon;
+    for (; *imprimees < faites && tampon + sizeof tampon - p >= TAILLE_LIGNE_PROGRESSION;) {
+      const int epoque = ++*imprimees;
+      const double erreur_moyenne = e.moyennes[epoque].load(std::memory_order_relaxed);
+      if (erreur_moyenne < *best) {
+        *best = erreur_moyenne;
+        *retenu = essai;
+      }
+      p = former_progression(p, essai, epoque, erreur_moyenne, *best);
+    }
+    ecrire_lignes(console, tampon, p);
+  }
+}
+
 double imprimer_essais(SuiviEssais *s, ConsoleEssais *console, int *essai_retenu,
                        int nb_formateurs) {
   double best_erreur = BEST_DEPART;
@@ -280,15 +306,7 @@ double imprimer_essais(SuiviEssais *s, ConsoleEssais *console, int *essai_retenu
         continue;
       }
     }
-    while (imprimees < faites) {
-      imprimees++;
-      const double erreur_moyenne = e.moyennes[imprimees].load(std::memory_order_relaxed);
-      if (erreur_moyenne < best_erreur) {
-        best_erreur = erreur_moyenne;
-        retenu = essai;
-      }
-      affiche_progression(console, essai, imprimees, erreur_moyenne, best_erreur);
-    }
+    imprimer_publiees(console, e, essai, &imprimees, faites, &best_erreur, &retenu);
     if (termine) {
       affiche_bilan(console, essai, best_erreur);
       vider_console(console);
