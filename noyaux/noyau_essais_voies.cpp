@@ -93,6 +93,33 @@ static HWY_INLINE void sigmoides(D d, const Ligne somme[], Ligne sortie[], hn::M
   }
 }
 
+// Hidden-2 units in the first of the two passes of sommes_couche2.
+constexpr int MOITIE = (NB_C2 + 1) / 2;
+
+// somme2[j] for the hidden-2 units J0 to J1: the sums of a pass advance side by side
+// along the rows of W, each (W[i][j] * sortie1[i]) + s from 0.0 in ascending i. Half of
+// the units a pass, so that their sums stay in registers on targets of 16 vector registers
+// too.
+template <int J0, int J1, class D>
+static HWY_INLINE void sommes_couche2(D d, const PoidsVoies &p, size_t o, const Ligne sortie1[],
+                                      Ligne somme2[]) {
+  using V = hn::Vec<D>;
+  Unites<D, NB_C2 + 1> sommes;
+#pragma GCC unroll 16
+  for (int j = J0; j <= J1; j++)
+    sommes.ecrire(d, j, hn::Zero(d));
+#pragma GCC unroll 1
+  for (int i = 1; i <= NB_C1; i++) {
+    const V s1 = hn::Load(d, sortie1[i]);
+#pragma GCC unroll 16
+    for (int j = J0; j <= J1; j++)
+      sommes.ecrire(d, j, hn::Add(hn::Mul(hn::Load(d, p.W[i][j] + o), s1), sommes.lire(d, j)));
+  }
+#pragma GCC unroll 16
+  for (int j = J0; j <= J1; j++)
+    hn::Store(sommes.lire(d, j), d, somme2[j]);
+}
+
 // What a step of one block needs beside its weights.
 struct Bloc {
   size_t premiere; // the block's first lane
@@ -129,22 +156,8 @@ static HWY_INLINE void pas(D d, EssaisVoies *v, const Bloc &b, hn::Vec<D> eta, h
   // propagation, hidden layer 2: somme2[j] = sum over i ascending of
   // (W[i][j] * sortie1[i]) + s from 0.0; the fifteen sums advance side by side along the
   // rows of W, each still in ascending i.
-  {
-    Unites<D, NB_C2 + 1> sommes;
-#pragma GCC unroll 16
-    for (int j = 1; j <= NB_C2; j++)
-      sommes.ecrire(d, j, zero);
-#pragma GCC unroll 1
-    for (int i = 1; i <= NB_C1; i++) {
-      const V s1 = hn::Load(d, sortie1[i]);
-#pragma GCC unroll 16
-      for (int j = 1; j <= NB_C2; j++)
-        sommes.ecrire(d, j, hn::Add(hn::Mul(hn::Load(d, p.W[i][j] + o), s1), sommes.lire(d, j)));
-    }
-#pragma GCC unroll 16
-    for (int j = 1; j <= NB_C2; j++)
-      hn::Store(sommes.lire(d, j), d, somme2[j]);
-  }
+  sommes_couche2<1, MOITIE>(d, p, o, sortie1, somme2);
+  sommes_couche2<MOITIE + 1, NB_C2>(d, p, o, sortie1, somme2);
   sigmoides<D, NB_C2 + 1>(d, somme2, sortie2, utiles);
 
   // propagation, output: somme3 = sum over j ascending of (Z[j][1] * sortie2[j]) + s,
