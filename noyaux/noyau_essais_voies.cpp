@@ -14,11 +14,10 @@
 //
 // The step's loops over units stay loops, one unit a turn (the sigmoids, the output's
 // sum, the rows of W forward and back), their values through rows of lanes in memory:
-// the core overlaps the turns, and a step's code stays small enough for the core to keep
-// it decoded (unrolled, the exps of a step's 26 units alone made most of it). Over the
-// fifteen hidden-2 units the loops are unrolled, so that their sums and delta2 stay in
-// registers (Unites: an array of vectors, rows on SVE, whose vectors have no size known
-// to the compiler).
+// the core overlaps the turns, and the step's code is a fraction of what the units
+// unrolled make (the exps of its 26 units alone were most of that). Over the hidden-2
+// units the loops are unrolled, so that their sums and delta2 stay in registers (Unites:
+// an array of vectors, rows on SVE, whose vectors have no size known to the compiler).
 #include "exp/exp_voies-inl.h"
 #include "noyaux/noyau_cible.h"
 #include "noyaux/noyau_essais.h"
