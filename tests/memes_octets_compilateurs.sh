@@ -10,7 +10,9 @@ set -euo pipefail
 source_dir=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 [ $# -eq 0 ] || shift
 travail=$(mktemp -d)
-trap 'rm -rf "$travail"' EXIT
+executions=()
+# The runs still going (after a build that failed) are ended before their folder is removed.
+trap '[ ${#executions[@]} -eq 0 ] || kill "${executions[@]}" 2>/dev/null || true; wait; rm -rf "$travail"' EXIT
 coeurs=$(nproc)
 
 # The value of a variable in a tree's cache, empty if it has none.
@@ -59,10 +61,15 @@ for arbre; do
   arbres[$nom]=$arbre
 done
 
+# Each build's full run starts as soon as that build is made, beside the builds that
+# follow, whose configuring and linking leave CPUs idle: the unoptimised builds first,
+# whose runs are the longest by far.
 configurations=()
 for compilateur in g++ clang++; do
   command -v "$compilateur" >/dev/null || { echo "FAILED: $compilateur is not installed" >&2; exit 1; }
-  for type in Debug Release RelWithDebInfo MinSizeRel; do
+done
+for type in Debug Release RelWithDebInfo MinSizeRel; do
+  for compilateur in g++ clang++; do
     nom=$compilateur-$type
     construction=${arbres[$nom]:-$travail/build-$nom}
     if [ -z "${arbres[$nom]:-}" ]; then
@@ -70,19 +77,23 @@ for compilateur in g++ clang++; do
         -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF -DCOSINUS_WERROR=ON >/dev/null
     fi
     cmake --build "$construction" --target cosinus -j"$coeurs" >/dev/null
-    ln -s "$construction/cosinus" "$travail/cosinus-$nom"
     mkdir "$travail/run-$nom"
+    (cd "$travail/run-$nom" && exec "$construction/cosinus" </dev/null >console.txt) &
+    executions+=($!)
     configurations+=("$nom")
   done
 done
 [ ${#arbres[@]} -eq 0 ] || echo "built before, reused: ${!arbres[*]}"
 
-# One full run per build, as many at a time as there are cores.
-printf '%s\n' "${configurations[@]}" | xargs -P "$coeurs" -I{} sh -c \
-  'cd "$1/run-$2" && "$1/cosinus-$2" </dev/null >console.txt' sh "$travail" {}
+statut=0
+for n in "${!configurations[@]}"; do
+  wait "${executions[$n]}" ||
+    { echo "FAILED: the run of ${configurations[$n]} ended with status $?" >&2; statut=1; }
+done
+executions=()
+[ "$statut" -eq 0 ] || exit "$statut"
 
 reference=
-statut=0
 for nom in "${configurations[@]}"; do
   empreinte=$(cd "$travail/run-$nom" && cat console.txt trace.txt | sha256sum | cut -d' ' -f1)
   echo "$nom: $empreinte"
