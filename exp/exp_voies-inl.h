@@ -15,17 +15,18 @@
 // - aarch64: z = x * N/ln2 rounded, then rounded to an integer with ties away from zero
 //   (frinta, fcvtas): here Round (ties to even) and the ties moved away from zero.
 //
-// Every lane is computed, whatever it holds: its index's low bits keep its read inside the
-// table. A mask says which lanes' results are wanted: only those are ever sent to the slow
-// path, the others' results are unspecified. The table is read by 128-bit loads of a lane's tail
-// and scale together, where the vectors have a length fixed at compile time, and by the target's
-// gathers where it is known only at run time (SVE). Lanes off glibc's fast path at its upper end
-// (|x| >= 512, infinities and NaN) are recomputed by exp_scalaire. At its lower end, |x| < 2^-54
-// (zero among them: every hidden-1 sum of the sample x = 0), glibc returns 1.0 + x, and the fast
-// path's operations give that very sum: k = 0, so r = x exactly and the table's entry 0 (tail 0,
-// scale 1); the polynomial's terms in r^2 stay below half an ulp of r, so tmp = r; exp = fma(1, r,
-// 1). exp(-x) folds the negation into the first fused operations: the real values rounded are those
-// of the negated lane, so the bits are those of exp(-x).
+// Every lane is computed, whatever it holds: its index's low bits keep its read inside
+// the table. A mask says which lanes' results are wanted: only those are ever sent to
+// the slow path, the others' results are unspecified. The table is read by 128-bit
+// loads of a lane's tail and scale together, where the vectors have a length fixed at
+// compile time, and by the target's gathers where it is known only at run time (SVE).
+// Lanes off glibc's fast path at its upper end (|x| >= 512, infinities and NaN) are
+// recomputed by exp_scalaire. At its lower end, |x| < 2^-54 (zero among them: every
+// hidden-1 sum of the sample x = 0), glibc returns 1.0 + x, and the fast path's
+// operations give that very sum: k = 0, so r = x exactly and the table's entry 0 (tail
+// 0, scale 1); the polynomial's terms in r^2 stay below half an ulp of r, so tmp = r;
+// exp = fma(1, r, 1). exp(-x) folds the negation into the first fused operations: the
+// real values rounded are those of the negated lane, so the bits are those of exp(-x).
 //
 // The vector forms exist only on targets whose MulAdd is one fused operation
 // (HWY_NATIVE_FMA); Highway emulates it elsewhere by a multiply and an add, which would
