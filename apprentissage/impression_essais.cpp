@@ -117,15 +117,35 @@ static void *formateur(void *argument) {
   }
 }
 
+// The printer takes chunk j where no thread has, and forms it; false where one has. The
+// printer alone waits for a chunk to be ready, so none needs waking here.
+static bool prendre_morceau(Lot *l, int j) {
+  int libre = LIBRE;
+  if (!l->etats[j].compare_exchange_strong(libre, PRIS, std::memory_order_acquire)) {
+    return false;
+  }
+  former_morceau(l, j);
+  l->etats[j].store(PRET, std::memory_order_release);
+  return true;
+}
+
 // Hands chunk i to the console once formed, forming it here where no thread has taken
 // it yet (the printer never waits on a thread that has not begun), then frees its buffer.
+// While another thread forms chunk i, this one forms the later chunks that no thread has
+// taken and whose buffers are free (those before i + NB_TAMPONS, chunks 0 to i - 1 being
+// handed already), rather than wait.
 static void remettre_morceau(Lot *l, int i, ConsoleEssais *console) {
-  int libre = LIBRE;
-  if (l->etats[i].compare_exchange_strong(libre, PRIS, std::memory_order_acquire)) {
-    former_morceau(l, i);
-  } else {
-    std::unique_lock<std::mutex> garde(l->verrou);
-    l->pret.wait(garde, [l, i] { return l->etats[i].load(std::memory_order_acquire) == PRET; });
+  if (!prendre_morceau(l, i)) {
+    for (int j = i + 1; j < l->nb_morceaux && j < i + NB_TAMPONS; j++) {
+      if (l->etats[i].load(std::memory_order_acquire) == PRET) {
+        break;
+      }
+      prendre_morceau(l, j);
+    }
+    if (l->etats[i].load(std::memory_order_acquire) != PRET) {
+      std::unique_lock<std::mutex> garde(l->verrou);
+      l->pret.wait(garde, [l, i] { return l->etats[i].load(std::memory_order_acquire) == PRET; });
+    }
   }
   const Morceau &m = l->morceaux[i];
   const char *tampon = l->tampons[i % NB_TAMPONS];
