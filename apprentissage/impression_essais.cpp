@@ -25,7 +25,7 @@ constexpr int TAILLE_TAMPON_MORCEAU = LIGNES_PAR_MORCEAU * 48 + TAILLE_LIGNE_PRO
 // An attempt's lines in chunks: at most NB_EPOQUES / LIGNES_PAR_MORCEAU + 1.
 constexpr int MORCEAUX_MAX = NB_ESSAIS * (NB_EPOQUES / LIGNES_PAR_MORCEAU + 1);
 
-// The printer's own buffer for the lines it forms one attempt at a time: a few hundred
+// The printer's own buffer for the lines it forms itself: a few hundred
 // lines a write.
 constexpr int TAILLE_TAMPON_PUBLIEES = 16 * 1024;
 
@@ -70,25 +70,55 @@ struct Lot {
   char tampons[NB_TAMPONS][TAILLE_TAMPON_MORCEAU]; // chunk i's: tampons[i % NB_TAMPONS]
 };
 
+// Forms into [p, fin) the lines of attempt essai from epoch *suivante to derniere, as
+// far as it holds them, each with the lowest mean so far (*best, by the strictly-lower
+// rule); moves *suivante past them and returns their end.
+static char *former_lignes(char *p, const char *fin, const SuiviEssai &e, int essai, int *suivante,
+                           int derniere, double *best) {
+  for (; *suivante <= derniere && fin - p >= TAILLE_LIGNE_PROGRESSION; ++*suivante) {
+    const double erreur_moyenne = e.moyennes[*suivante].load(std::memory_order_relaxed);
+    if (erreur_moyenne < *best) {
+      *best = erreur_moyenne;
+    }
+    p = former_progression(p, essai, *suivante, erreur_moyenne, *best);
+  }
+  return p;
+}
+
+// Prints the lines of attempt essai from epoch premiere to derniere, formed into a
+// buffer and handed to the console together (on a terminal still line by line, as
+// ecrire_lignes does), each with the lowest mean so far (*best).
+static void imprimer_lignes(ConsoleEssais *console, const SuiviEssai &e, int essai, int premiere,
+                            int derniere, double *best) {
+  char tampon[TAILLE_TAMPON_PUBLIEES];
+  for (int suivante = premiere; suivante <= derniere;) {
+    const char *fin =
+        former_lignes(tampon, tampon + sizeof tampon, e, essai, &suivante, derniere, best);
+    ecrire_lignes(console, tampon, fin);
+  }
+}
+
 // Forms chunk i's lines into its buffer as far as it holds them; writes its counts.
 static void former_morceau(Lot *l, int i) {
   Morceau &m = l->morceaux[i];
-  const SuiviEssai &e = l->s->essais[m.essai];
   char *const debut = l->tampons[i % NB_TAMPONS];
-  char *const fin = debut + TAILLE_TAMPON_MORCEAU;
-  char *p = debut;
   double best = m.best_entree;
-  int epoque = m.premiere;
-  for (; epoque <= m.derniere && fin - p >= TAILLE_LIGNE_PROGRESSION; epoque++) {
-    const double erreur_moyenne = e.moyennes[epoque].load(std::memory_order_relaxed);
-    if (erreur_moyenne < best) {
-      best = erreur_moyenne;
-    }
-    p = former_progression(p, m.essai, epoque, erreur_moyenne, best);
-  }
-  m.formees = epoque - m.premiere;
+  int suivante = m.premiere;
+  const char *fin = former_lignes(debut, debut + TAILLE_TAMPON_MORCEAU, l->s->essais[m.essai],
+                                  m.essai, &suivante, m.derniere, &best);
+  m.formees = suivante - m.premiere;
   m.best_formees = best;
-  m.taille = static_cast<std::size_t>(p - debut);
+  m.taille = static_cast<std::size_t>(fin - debut);
+}
+
+// Takes chunk j for this thread where no thread has, and forms it; false where one has.
+static bool prendre_morceau(Lot *l, int j) {
+  int libre = LIBRE;
+  if (!l->etats[j].compare_exchange_strong(libre, PRIS, std::memory_order_acquire)) {
+    return false;
+  }
+  former_morceau(l, j);
+  return true;
 }
 
 // A formatting thread: takes the chunks in order, each once its buffer is free, and
@@ -104,29 +134,15 @@ static void *formateur(void *argument) {
       std::unique_lock<std::mutex> garde(l->verrou);
       l->place.wait(garde, [l, i] { return i - l->consommes < NB_TAMPONS; });
     }
-    int libre = LIBRE;
-    if (!l->etats[i].compare_exchange_strong(libre, PRIS, std::memory_order_acquire)) {
+    if (!prendre_morceau(l, i)) {
       continue;
     }
-    former_morceau(l, i);
     {
       std::lock_guard<std::mutex> garde(l->verrou);
       l->etats[i].store(PRET, std::memory_order_release);
     }
     l->pret.notify_one();
   }
-}
-
-// The printer takes chunk j where no thread has, and forms it; false where one has. The
-// printer alone waits for a chunk to be ready, so none needs waking here.
-static bool prendre_morceau(Lot *l, int j) {
-  int libre = LIBRE;
-  if (!l->etats[j].compare_exchange_strong(libre, PRIS, std::memory_order_acquire)) {
-    return false;
-  }
-  former_morceau(l, j);
-  l->etats[j].store(PRET, std::memory_order_release);
-  return true;
 }
 
 // Hands chunk i to the console once formed, forming it here where no thread has taken
@@ -140,7 +156,10 @@ static void remettre_morceau(Lot *l, int i, ConsoleEssais *console) {
       if (l->etats[i].load(std::memory_order_acquire) == PRET) {
         break;
       }
-      prendre_morceau(l, j);
+      // The printer alone waits for a chunk to be ready: none needs waking.
+      if (prendre_morceau(l, j)) {
+        l->etats[j].store(PRET, std::memory_order_release);
+      }
     }
     if (l->etats[i].load(std::memory_order_acquire) != PRET) {
       std::unique_lock<std::mutex> garde(l->verrou);
@@ -151,15 +170,9 @@ static void remettre_morceau(Lot *l, int i, ConsoleEssais *console) {
   const char *tampon = l->tampons[i % NB_TAMPONS];
   ecrire_lignes(console, tampon, tampon + m.taille);
   // The lines its buffer could not hold, from the best they start with.
-  const SuiviEssai &e = l->s->essais[m.essai];
   double best = m.best_formees;
-  for (int epoque = m.premiere + m.formees; epoque <= m.derniere; epoque++) {
-    const double erreur_moyenne = e.moyennes[epoque].load(std::memory_order_relaxed);
-    if (erreur_moyenne < best) {
-      best = erreur_moyenne;
-    }
-    affiche_progression(console, m.essai, epoque, erreur_moyenne, best);
-  }
+  imprimer_lignes(console, l->s->essais[m.essai], m.essai, m.premiere + m.formees, m.derniere,
+                  &best);
   {
     std::lock_guard<std::mutex> garde(l->verrou);
     l->consommes = i + 1;
@@ -283,28 +296,6 @@ static IssueLot imprimer_en_lot(SuiviEssais *s, ConsoleEssais *console, int nb_f
   return IssueLot::suite;
 }
 
-// Prints the lines of attempt essai after *imprimees up to faites, formed into a buffer
-// and handed to the console together (on a terminal still line by line, as
-// ecrire_lignes does), each with the lowest mean so far; moves *imprimees, *best and
-// *retenu as printing them one after the other would.
-static void imprimer_publiees(ConsoleEssais *console, const SuiviEssai &e, int essai,
-                              int *imprimees, int faites, double *best, int *retenu) {
-  char tampon[TAILLE_TAMPON_PUBLIEES];
-  while (*imprimees < faites) {
-    char *p = tampon;
-    for (; *imprimees < faites && tampon + sizeof tampon - p >= TAILLE_LIGNE_PROGRESSION;) {
-      const int epoque = ++*imprimees;
-      const double erreur_moyenne = e.moyennes[epoque].load(std::memory_order_relaxed);
-      if (erreur_moyenne < *best) {
-        *best = erreur_moyenne;
-        *retenu = essai;
-      }
-      p = former_progression(p, essai, epoque, erreur_moyenne, *best);
-    }
-    ecrire_lignes(console, tampon, p);
-  }
-}
-
 double imprimer_essais(SuiviEssais *s, ConsoleEssais *console, int *essai_retenu,
                        int nb_formateurs) {
   double best_erreur = BEST_DEPART;
@@ -326,7 +317,13 @@ double imprimer_essais(SuiviEssais *s, ConsoleEssais *console, int *essai_retenu
         continue;
       }
     }
-    imprimer_publiees(console, e, essai, &imprimees, faites, &best_erreur, &retenu);
+    // A lower best among these lines is this attempt's: it keeps the network.
+    const double avant = best_erreur;
+    imprimer_lignes(console, e, essai, imprimees + 1, faites, &best_erreur);
+    if (best_erreur < avant) {
+      retenu = essai;
+    }
+    imprimees = faites;
     if (termine) {
       affiche_bilan(console, essai, best_erreur);
       vider_console(console);

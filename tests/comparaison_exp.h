@@ -55,8 +55,8 @@ template <typename Tirage> void comparer_par_lots(LotExp lot, Tirage tirer, bool
 inline const double INF = std::numeric_limits<double>::infinity();
 
 // Signed zeros, subnormals, both ends of glibc's fast path (2^-54, below which it returns
-// 1.0 + x, and 512), the thresholds
-// of overflow, of subnormal results and of zero, the extremes, infinities and NaNs.
+// 1.0 + x, and 512), the thresholds of overflow, of subnormal results and of zero, the
+// extremes, infinities and NaNs.
 inline const double BORDS[] = {
     0.0,
     -0.0,
