@@ -199,6 +199,17 @@ bool exp_fusionnee() {
 #endif
 }
 
+// Whether glibc's exp is a build that fuses nothing: on x86-64 its resolver takes the FMA
+// build, else the FMA4 one where the CPU has FMA4, else that of AVX or SSE2, both the C
+// source with every product rounded.
+bool exp_sans_fusion() {
+#if defined(__x86_64__) && defined(CPU_FEATURE_ACTIVE)
+  return !exp_fusionnee() && !CPU_FEATURE_ACTIVE(FMA4);
+#else
+  return false;
+#endif
+}
+
 #endif
 
 #if defined(COSINUS_HWY)
@@ -219,7 +230,10 @@ int ecarts(const double x[], const double y[], int n, bool oppose) {
 
 bool exp_voies_plateforme() {
 #if defined(COSINUS_HWY)
-  return glibc_convient() && exp_fusionnee();
+  const int n = cible_voies_choisie();
+  if (n < 0 || !glibc_convient())
+    return false;
+  return cible_voies_fusionne(n) ? exp_fusionnee() : exp_sans_fusion();
 #else
   return false;
 #endif

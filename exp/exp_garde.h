@@ -1,14 +1,15 @@
 // Whether the lanes' exp (exp/exp_voies-inl.h) gives exactly the platform's exp here, on
 // the target chosen for this CPU (exp/exp_voies.h).
 //
-// It does when the platform's exp is glibc's table-driven exp in a build that fuses its
-// products (glibc 2.28 and later: on x86-64 the build glibc picks on a CPU with AVX2 and
-// FMA, with the CPU features as glibc sees them, GLIBC_TUNABLES included; aarch64's only
-// build), a target is chosen
-// (the first of the table whose instructions glibc, or on aarch64 the kernel's hardware
-// capabilities, count as usable: every target of the table fuses its products), and that
-// target's exp and exp(-x) match std::exp bit for bit on a start-up sample that includes
-// inputs where glibc's builds differ.
+// It does when the platform's exp is glibc's table-driven exp (glibc 2.28 and later), a
+// target is chosen (the first of the table whose instructions glibc, or on aarch64 the
+// kernel's hardware capabilities, count as usable), glibc's build of exp is the kind that
+// target's lanes follow (with the CPU features as glibc sees them, GLIBC_TUNABLES
+// included): the build that fuses its products for a target whose MulAdd fuses (on
+// x86-64 the one glibc picks on a CPU with AVX2 and FMA; aarch64's only build), a build
+// that fuses none for one whose MulAdd does not (x86-64's SSE4, beside glibc's builds for
+// CPUs without FMA), and that target's exp and exp(-x) match std::exp bit for bit on a
+// start-up sample that includes inputs where glibc's builds differ.
 #ifndef EXP_EXP_GARDE_H
 #define EXP_EXP_GARDE_H
 
@@ -16,8 +17,10 @@
 // use of the lanes' exp.
 bool exp_voies_exact();
 
-// The platform part of that decision: glibc 2.28 or later, its exp the fused build (on
-// x86-64: AVX2 and FMA active as glibc sees them), and this build holding Highway.
+// The platform part of that decision: this build holding Highway, a target chosen, glibc
+// 2.28 or later, and its exp the kind of build the chosen target's lanes follow (on
+// x86-64: the fused one where AVX2 and FMA are active as glibc sees them; without them,
+// and without FMA4, one that fuses nothing).
 bool exp_voies_plateforme();
 
 // Counts the start-up sample's inputs x on which the lanes' exp differs from std::exp(x)

@@ -1,17 +1,28 @@
 // glibc's exp, bit for bit, in every lane of a Highway vector of doubles, whatever
-// Lanes(d) the target has: the operation sequence of glibc's table-driven exp as the
-// builds that fuse its products into their sums compile it (x86-64's FMA build,
-// __ieee754_exp_fma, and aarch64's), on the table of exp/table_exp.h:
+// Lanes(d) the target has: the operation sequence of glibc's table-driven exp, on the
+// table of exp/table_exp.h. Written once with Highway's MulAdd, it is the build of glibc
+// whose products the target's MulAdd treats alike:
 //
 //   k   = round(x N/ln2)                   ki = k as an integer, kd = k as a double
-//   r   = fma(kd, -ln2lo/N, fma(kd, -ln2hi/N, x))
-//   tmp = fma(r2 * r2, fma(r, C5, C4), fma(fma(r, C3, C2), r2, tail + r)),  r2 = r * r
-//   exp = fma(scale, tmp, scale)           scale = bits of tab[2j+1] + (k << 45)
+//   r   = MulAdd(kd, -ln2lo/N, MulAdd(kd, -ln2hi/N, x))
+//   tmp = MulAdd(r2 * r2, MulAdd(r, C5, C4), MulAdd(MulAdd(r, C3, C2), r2, tail + r))
+//   exp = MulAdd(scale, tmp, scale)        r2 = r * r, scale = bits of tab[2j+1] + (k << 45)
 //
-// with j = k mod 128 and tail = tab[2j]. The two builds find k differently, and differ
-// only where x N/ln2 lies at a midpoint between two integers:
-// - x86-64: kd = fma(x, N/ln2, shift), shift = 1.5 * 2^52, rounds the exact product to
-//   the nearest integer, ties to even, read from kd's low bits, then kd - shift;
+// with j = k mod 128 and tail = tab[2j].
+// - Targets whose MulAdd is one fused operation (HWY_NATIVE_FMA: AVX2, AVX-512, NEON, SVE):
+//   the builds that fuse those products into their sums, x86-64's FMA build
+//   (__ieee754_exp_fma) and aarch64's.
+// - Targets without (SSE4): Highway's MulAdd(a, b, c) is a * b rounded, then + c rounded,
+//   which is glibc's C source as its builds for CPUs without FMA compile it (SSE2, AVX):
+//   r = x + kd (-ln2hi/N) + kd (-ln2lo/N) and tmp = tail + r + r2 (C2 + r C3) +
+//   r2 r2 (C4 + r C5) evaluated left to right, kd = x N/ln2 + shift, scale + scale tmp.
+// The gate (exp/exp_garde.h) lets a target run only where glibc's exp is its kind.
+//
+// Where x N/ln2 lies at or next to a midpoint between two integers, the builds find k
+// differently:
+// - x86-64: kd = MulAdd(x, N/ln2, shift), shift = 1.5 * 2^52, rounds the product (exact
+//   where fused, rounded first without) to the nearest integer, ties to even, read from
+//   kd's low bits, then kd - shift;
 // - aarch64: z = x * N/ln2 rounded, then rounded to an integer with ties away from zero
 //   (frinta, fcvtas): here Round (ties to even) and the ties moved away from zero.
 //
@@ -25,12 +36,9 @@
 // hidden-1 sum of the sample x = 0), glibc returns 1.0 + x, and the fast path's
 // operations give that very sum: k = 0, so r = x exactly and the table's entry 0 (tail
 // 0, scale 1); the polynomial's terms in r^2 stay below half an ulp of r, so tmp = r;
-// exp = fma(1, r, 1). exp(-x) folds the negation into the first fused operations: the
-// real values rounded are those of the negated lane, so the bits are those of exp(-x).
-//
-// The vector forms exist only on targets whose MulAdd is one fused operation
-// (HWY_NATIVE_FMA); Highway emulates it elsewhere by a multiply and an add, which would
-// round twice. Valid only once the gate of exp/exp_garde.h has opened.
+// exp = 1 * r + 1. exp(-x) folds the negation into the first operations on x
+// (NegMulAdd, MulSub): the real values rounded are those of the negated lane, so the
+// bits are those of exp(-x). Valid only once the gate has opened.
 //
 // Included by a Highway file per target (foreach_target), or, for the static target, by
 // a file compiled with that target's flags. Every routine here has internal linkage, as
@@ -56,8 +64,6 @@ HWY_BEFORE_NAMESPACE();
 namespace cosinus {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
-
-#if HWY_NATIVE_FMA
 
 // The lanes where x is off the fast path: |x| >= 512, infinities and NaN, that is the
 // bits of |x| above those of the largest double below 512 (a biased exponent above 0x407;
@@ -188,8 +194,6 @@ static HWY_INLINE hn::Vec<D> exp_signe(D d, hn::Vec<D> x, hn::Mask<D> utiles) {
     return exp_voies_lentes<OPPOSE>(d, x, y, lentes);
   return y;
 }
-
-#endif // HWY_NATIVE_FMA
 
 } // namespace HWY_NAMESPACE
 } // namespace cosinus

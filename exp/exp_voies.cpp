@@ -9,7 +9,6 @@
 
 static_assert(HWY_STATIC_TARGET == COSINUS_CIBLE_HWY,
               "the flags of this target in CMakeLists.txt's table make it Highway's static one");
-static_assert(HWY_NATIVE_FMA, "a target of the table fuses the exp's products");
 
 HWY_BEFORE_NAMESPACE();
 namespace cosinus {
@@ -56,5 +55,5 @@ HWY_AFTER_NAMESPACE();
 
 extern const ExpVoiesCible NOM_CIBLE(exp_voies_, COSINUS_CIBLE);
 const ExpVoiesCible NOM_CIBLE(exp_voies_, COSINUS_CIBLE) = {
-    HWY_STATIC_TARGET, cosinus::HWY_NAMESPACE::exp_lot, cosinus::HWY_NAMESPACE::exp_oppose_lot,
-    cosinus::HWY_NAMESPACE::largeur};
+    HWY_STATIC_TARGET, HWY_NATIVE_FMA != 0, cosinus::HWY_NAMESPACE::exp_lot,
+    cosinus::HWY_NAMESPACE::exp_oppose_lot, cosinus::HWY_NAMESPACE::largeur};

@@ -15,6 +15,7 @@
 // One target's lanes' exp, as exp/exp_voies.cpp fills it, built with that target's flags.
 struct ExpVoiesCible {
   int64_t cible; // Highway's target (an HWY_* bit)
+  bool fusionne; // its MulAdd one fused operation (HWY_NATIVE_FMA): which glibc exp it is
   // Reads x[0..n-1]; writes y[0..n-1] = the lanes' exp of each, Lanes(d) at a time, the
   // last group with only its lanes in the mask (the spare lanes hold NaN, off the fast
   // path). n >= 0.
@@ -43,6 +44,10 @@ void exp_voies_lot(const double x[], double y[], int n);
 
 // The same with the form for exp(-x): y[i] = exp(-x[i]).
 void exp_voies_oppose_lot(const double x[], double y[], int n);
+
+// Whether target n's MulAdd is one fused operation, 0 <= n < nb_cibles_voies(): its lanes'
+// exp then follows glibc's builds that fuse, else those that do not (exp/exp_voies-inl.h).
+bool cible_voies_fusionne(int n);
 
 // Highway's target of the chosen one (an HWY_* bit), 0 where none is chosen.
 int64_t cible_exp_voies();

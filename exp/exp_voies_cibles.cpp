@@ -22,12 +22,17 @@ const ExpVoiesCible *const CIBLES[] = {COSINUS_CIBLES nullptr};
 #undef CIBLE
 
 #if defined(__x86_64__) && defined(CPU_FEATURE_ACTIVE)
+// What the flags of Highway's SSE4 target let the compiler use (SSE2 is x86-64's baseline).
+bool sse4_actif() {
+  return CPU_FEATURE_ACTIVE(SSSE3) && CPU_FEATURE_ACTIVE(SSE4_1) && CPU_FEATURE_ACTIVE(SSE4_2) &&
+         CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(AES);
+}
+
 // What the flags of Highway's AVX2 target let the compiler use.
 bool avx2_actif() {
-  return CPU_FEATURE_ACTIVE(SSSE3) && CPU_FEATURE_ACTIVE(SSE4_1) && CPU_FEATURE_ACTIVE(SSE4_2) &&
-         CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(AES) && CPU_FEATURE_ACTIVE(AVX) &&
-         CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(FMA) && CPU_FEATURE_ACTIVE(BMI1) &&
-         CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(F16C);
+  return sse4_actif() && CPU_FEATURE_ACTIVE(AVX) && CPU_FEATURE_ACTIVE(AVX2) &&
+         CPU_FEATURE_ACTIVE(FMA) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2) &&
+         CPU_FEATURE_ACTIVE(F16C);
 }
 #endif
 
@@ -36,6 +41,8 @@ bool avx2_actif() {
 // gate does not know is never usable.
 bool cible_utilisable(int64_t cible) {
 #if defined(__x86_64__) && defined(CPU_FEATURE_ACTIVE)
+  if (cible == HWY_SSE4)
+    return sse4_actif();
   if (cible == HWY_AVX2)
     return avx2_actif();
   if (cible == HWY_AVX3)
@@ -94,6 +101,15 @@ int64_t cible_voies(int n) {
 bool cible_voies_utilisable(int n) {
 #if defined(COSINUS_HWY)
   return cible_utilisable(cible_voies(n));
+#else
+  (void)n;
+  return false;
+#endif
+}
+
+bool cible_voies_fusionne(int n) {
+#if defined(COSINUS_HWY)
+  return CIBLES[n]->fusionne;
 #else
   (void)n;
   return false;

@@ -23,11 +23,12 @@ void epoques_noyau(Reseau *const r[], int k, const double x[], const double y[],
 
 // Records epoques_noyau best advances side by side in one call on this machine: 3 with
 // AVX-512 (and SVE of 512 bits or more), 2 with AVX2 (SVE of 256 to 511), 1 where each
-// record runs in turn (NEON, SVE of 128 to 255 bits, the portable epoch).
+// record runs in turn (SSE4, NEON, SVE of 128 to 255 bits, the portable epoch).
 int epoques_cote_a_cote();
 
 // The name of the version epoque_noyau runs on this machine: the target's of
-// CMakeLists.txt's table ("avx512", "avx2", "sve2", "sve", "neon") or "portable".
+// CMakeLists.txt's table ("avx512", "avx2", "sse4", "sve2", "sve", "neon") or
+// "portable".
 const char *nom_noyau();
 
 #endif

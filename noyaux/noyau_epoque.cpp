@@ -49,8 +49,6 @@
 
 #include <type_traits>
 
-static_assert(HWY_NATIVE_FMA, "a target of the table fuses the exp's products");
-
 HWY_BEFORE_NAMESPACE();
 namespace cosinus {
 namespace HWY_NAMESPACE {
@@ -263,10 +261,10 @@ template <class D> HWY_INLINE hn::Vec<D> derivee(D d, hn::Vec<D> y) {
 }
 
 // The first nb lanes of x (nb >= 1) into ligne[0..nb - 1], nothing past them written:
-// a whole vector, or a masked store where the target's is one instruction; NEON's is a
-// load and a store of the whole vector, which would write past a field's last element
-// (past the record's end for its last field): there through a row and a copy of the
-// lanes in use.
+// a whole vector, or a masked store (one instruction on AVX2 and AVX-512, lane by lane
+// on SSE4); NEON's is a load and a store of the whole vector, which would write past a field's last
+// element (past the record's end for its last field): there through a row and a copy of the lanes
+// in use.
 template <class D> HWY_INLINE void ranger(D d, double *ligne, hn::Vec<D> x, int nb) {
   if (nb >= static_cast<int>(hn::Lanes(d))) {
     hn::StoreU(x, d, ligne);
@@ -279,6 +277,18 @@ template <class D> HWY_INLINE void ranger(D d, double *ligne, hn::Vec<D> x, int 
 #else
   hn::BlendedStore(x, hn::FirstN(d, static_cast<size_t>(nb)), d, ligne);
 #endif
+}
+
+// A vector of ligne[0..nb - 1] (nb >= 0) in its first lanes, 0.0 in the others, nothing
+// past them read: a whole vector, or through a row of the lanes in use. A record's rows
+// have no alignment beyond a double's, and Highway's MaskedLoad loads the whole vector
+// on SSE4 (from an aligned address) and NEON.
+template <class D> HWY_INLINE hn::Vec<D> charger(D d, const double *ligne, int nb) {
+  if (nb >= static_cast<int>(hn::Lanes(d)))
+    return hn::LoadU(d, ligne);
+  HWY_ALIGN double lanes[hn::MaxLanes(d)] = {};
+  memcpy(lanes, ligne, sizeof(double) * static_cast<size_t>(nb));
+  return hn::Load(d, lanes);
 }
 
 // Values of units 1 to nb into elements 1 to nb of a record row.
@@ -572,13 +582,10 @@ template <class D> HWY_INLINE void transposer(D d, hn::Vec<D> l[], hn::Vec<D> t[
 template <class D> void charger_poids(D d, Poids<D> &p, const Reseau *r) {
   const int N = static_cast<int>(hn::Lanes(d));
   for (int v = 0; v < NB_C1; v += N)
-    p.M.ecrire(d, v,
-               hn::MaskedLoad(hn::FirstN(d, static_cast<size_t>(NB_C1 - v)), d, r->M[1] + 1 + v));
+    p.M.ecrire(d, v, charger(d, r->M[1] + 1 + v, NB_C1 - v));
   for (int i = 1; i <= NB_C1; i++)
     for (int v = 0; v < P; v += N)
-      hn::Store(hn::MaskedLoad(hn::FirstN(d, static_cast<size_t>(NB_C2 > v ? NB_C2 - v : 0)), d,
-                               r->W[i] + 1 + v),
-                d, p.W[i - 1] + v);
+      hn::Store(charger(d, r->W[i] + 1 + v, NB_C2 > v ? NB_C2 - v : 0), d, p.W[i - 1] + v);
 #if HWY_HAVE_SCALABLE
   for (int j = 1; j <= NB_C2; j++) {
     for (int i = 1; i <= NB_C1; i++)

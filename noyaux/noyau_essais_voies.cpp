@@ -28,8 +28,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-static_assert(HWY_NATIVE_FMA, "a target of the table fuses the exp's products");
-
 HWY_BEFORE_NAMESPACE();
 namespace cosinus {
 namespace HWY_NAMESPACE {

@@ -34,7 +34,8 @@ const VersionNoyaux &version_noyaux(int n) {
 }
 
 bool version_noyaux_possible(int n) {
-  return cible_voies_utilisable(n) && exp_voies_exact();
+  return cible_voies_utilisable(n) && exp_voies_exact() &&
+         cible_voies_fusionne(n) == cible_voies_fusionne(cible_voies_choisie());
 }
 
 const VersionNoyaux *version_noyaux_choisie() {

@@ -21,7 +21,7 @@ using EpoqueEssais = unsigned (*)(EssaisVoies *, const double[], const double[],
 
 // One target's kernels, as its files built with its flags fill it (noyaux/noyau_cible.cpp).
 struct VersionNoyaux {
-  const char *nom; // the table's name: "avx512", "avx2", "sve2", "sve", "neon"
+  const char *nom; // the table's name: "avx512", "avx2", "sse4", "sve2", "sve", "neon"
   int64_t cible;   // Highway's target (an HWY_* bit)
   // The one-attempt epoch (noyaux/noyau_epoque.cpp), exactly the contract of
   // epoque_noyau, and its records side by side, that of epoques_noyau.
@@ -44,8 +44,10 @@ int nb_versions_noyaux();
 // Target n's record, 0 <= n < nb_versions_noyaux().
 const VersionNoyaux &version_noyaux(int n);
 
-// True where target n's kernels may run: its instructions usable (cible_voies_utilisable)
-// and the lanes' exp exact on the target chosen (exp_voies_exact()).
+// True where target n's kernels may run: its instructions usable (cible_voies_utilisable),
+// the lanes' exp exact on the target chosen (exp_voies_exact()), and target n's MulAdd
+// fused as the chosen one's is (cible_voies_fusionne): its lanes' exp follows the same
+// build of glibc.
 bool version_noyaux_possible(int n);
 
 // The record of the chosen target (cible_voies_choisie()) where the lanes' exp is exact

@@ -151,10 +151,10 @@ TEST(OctetsConnus, MemesOctetsQueLaVersionDeReference) {
 
 // A full run's digests under each choice of kernels this machine can make: the AVX-512
 // kernels where the CPU has them, the AVX2 kernels with glibc told to ignore AVX-512,
-// the portable kernel with glibc told to ignore AVX2 and FMA (ctest sets GLIBC_TUNABLES
+// the SSE4 kernels with glibc told to ignore AVX2 and FMA (ctest sets GLIBC_TUNABLES
 // for the last two). The run chooses as this process does: same CPU, glibc and tunables;
 // it inherits this thread's affinity mask.
-enum class Choix { avx512, avx2, portable };
+enum class Choix { avx512, avx2, sans_fma };
 
 static void memes_octets_avec(Choix choix) {
   const std::string noyau = nom_noyau();
@@ -165,8 +165,8 @@ static void memes_octets_avec(Choix choix) {
   if (choix == Choix::avx2 && (avx512 || !avx2))
     GTEST_SKIP() << "the AVX2 kernels are not this process's choice: run with "
                     "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F on a CPU with AVX2 and FMA";
-  if (choix == Choix::portable && avx2)
-    GTEST_SKIP() << "the portable kernel is not this process's choice: run with "
+  if (choix == Choix::sans_fma && avx2)
+    GTEST_SKIP() << "the kernels without FMA are not this process's choice: run with "
                     "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA";
   const Empreintes *attendues = empreintes_de_la_plateforme();
   if (attendues == nullptr)
@@ -201,6 +201,6 @@ TEST(EmpreintesSelonLeNoyauAvx2, SansAvx512) {
   memes_octets_avec(Choix::avx2);
 }
 
-TEST(EmpreintesSelonLeNoyauPortable, SansAvx2NiFma) {
-  memes_octets_avec(Choix::portable);
+TEST(EmpreintesSelonLeNoyauSansFma, SansAvx2NiFma) {
+  memes_octets_avec(Choix::sans_fma);
 }

@@ -20,16 +20,15 @@
 
 #if defined(COSINUS_HWY)
 
-// Skipped where glibc would not take a fused build of exp, or the target has no native
-// FMA. Elsewhere the tests run even when the gate has closed, so that a fault of the
-// lanes' exp fails them.
+// Skipped where no target is chosen, or glibc's build of exp is not the kind the chosen
+// target's lanes follow. Elsewhere the tests run even when the gate has closed, so that
+// a fault of the lanes' exp fails them.
 class ExpVoiesTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!exp_voies_plateforme())
-      GTEST_SKIP() << "glibc does not take a fused build of exp here: the lanes' exp is not used";
-    if (cible_exp_voies() == 0)
-      GTEST_SKIP() << "Highway's target has no native FMA here: the lanes' exp is not used";
+      GTEST_SKIP() << "no target, or glibc's exp not the build its lanes follow: the lanes' exp "
+                      "is not used";
     ASSERT_GE(exp_voies_ecarts_controle(), 0) << "the table of exp could not be built";
   }
   // Which target and width the failures are about.
@@ -136,6 +135,12 @@ static bool cpu_avx2_fma() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
+static bool cpu_sse4() {
+  return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1") &&
+         __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("aes") &&
+         __builtin_cpu_supports("pclmul");
+}
+
 // On a CPU with AVX2 and FMA, and glibc left to choose, the gate must open, on Highway's
 // AVX-512 target where the CPU has it: otherwise the vector kernels would silently stay
 // unused.
@@ -155,16 +160,19 @@ TEST(ExpVoiesGarde, OuverteSurUnProcesseurAvx2Fma) {
 TEST(ExpVoiesGarde, ChaqueCibleSelonLeProcesseur) {
   if (std::getenv("GLIBC_TUNABLES") != nullptr)
     GTEST_SKIP() << "GLIBC_TUNABLES may change glibc's view of the CPU";
-  const bool avx2 = cpu_avx2_fma() && __builtin_cpu_supports("bmi") &&
-                    __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("aes") &&
-                    __builtin_cpu_supports("pclmul");
+  const bool avx2 = cpu_sse4() && cpu_avx2_fma() && __builtin_cpu_supports("bmi") &&
+                    __builtin_cpu_supports("bmi2");
   ASSERT_GT(nb_cibles_voies(), 0) << "no target built";
   for (int n = 0; n < nb_cibles_voies(); n++) {
     const int64_t cible = cible_voies(n);
-    ASSERT_TRUE(cible == HWY_AVX3 || cible == HWY_AVX2)
+    ASSERT_TRUE(cible == HWY_AVX3 || cible == HWY_AVX2 || cible == HWY_SSE4)
         << "a target this test does not know: " << hwy::TargetName(cible);
-    const bool attendu = cible == HWY_AVX3 ? avx2 && cpu_avx512() : avx2;
+    const bool attendu = cible == HWY_AVX3   ? avx2 && cpu_avx512()
+                         : cible == HWY_AVX2 ? avx2
+                                             : cpu_sse4();
     EXPECT_EQ(cible_voies_utilisable(n), attendu) << hwy::TargetName(cible);
+    // Which of glibc's builds its lanes' exp follows: SSE4 has no FMA.
+    EXPECT_EQ(cible_voies_fusionne(n), cible != HWY_SSE4) << hwy::TargetName(cible);
   }
 }
 
@@ -179,20 +187,38 @@ TEST(ExpVoiesGardeSansAvx512, CibleAvx2) {
   EXPECT_TRUE(exp_voies_exact());
   EXPECT_EQ(cible_exp_voies(), HWY_AVX2);
 }
-#endif
 
 // Run with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA: glibc takes its exp without FMA,
-// the gate must close, and Highway must run neither its AVX2 nor its AVX-512 target.
-TEST(ExpVoiesGardeSansFma, Fermee) {
+// Highway must run neither its AVX2 nor its AVX-512 target, and the gate opens on SSE4,
+// whose lanes' exp rounds every product as that build does.
+TEST(ExpVoiesGardeSansFma, OuverteSurSse4) {
   const char *reglages = std::getenv("GLIBC_TUNABLES");
   ASSERT_TRUE(reglages != nullptr && std::strstr(reglages, "-FMA") != nullptr)
       << "run with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA";
+  if (!cpu_sse4())
+    GTEST_SKIP() << "this CPU lacks SSE4.2, AES or PCLMUL";
+  if (__builtin_cpu_supports("fma4"))
+    GTEST_SKIP() << "this CPU has FMA4: glibc takes its FMA4 build of exp";
+  EXPECT_TRUE(exp_voies_plateforme());
+  EXPECT_TRUE(exp_voies_exact());
+  EXPECT_EQ(cible_exp_voies(), HWY_SSE4);
+}
+
+// Run with GLIBC_TUNABLES=glibc.cpu.hwcaps=-BMI2: Highway's AVX2 target is not usable,
+// SSE4 is chosen, but glibc still takes its FMA build of exp, which SSE4's lanes do not
+// follow: the gate closes, and the start-up sample itself tells the two builds apart.
+TEST(ExpVoiesGardeSansBmi2, FermeeSurSse4) {
+  const char *reglages = std::getenv("GLIBC_TUNABLES");
+  ASSERT_TRUE(reglages != nullptr && std::strstr(reglages, "-BMI2") != nullptr)
+      << "run with GLIBC_TUNABLES=glibc.cpu.hwcaps=-BMI2";
+  if (!cpu_sse4() || !cpu_avx2_fma())
+    GTEST_SKIP() << "this CPU lacks SSE4.2, AES, PCLMUL, AVX2 or FMA";
+  EXPECT_EQ(cible_exp_voies(), HWY_SSE4);
   EXPECT_FALSE(exp_voies_plateforme());
   EXPECT_FALSE(exp_voies_exact());
-#if defined(COSINUS_HWY)
-  EXPECT_EQ(cible_exp_voies() & (HWY_AVX2 | HWY_AVX3 | HWY_AVX3_DL), 0);
-#endif
+  EXPECT_GT(exp_voies_ecarts_controle(), 0);
 }
+#endif
 
 #endif
 

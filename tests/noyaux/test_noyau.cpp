@@ -59,7 +59,7 @@ std::vector<Version> versions() {
 std::string pourquoi_pas(int n) {
   return std::string(version_noyaux(n).nom) +
          " cannot run here: its instructions are not usable as the C library sees them, or "
-         "glibc's exp is not its FMA build, or the lanes' exp is not exact";
+         "glibc's exp is not the build its lanes follow, or the lanes' exp is not exact";
 }
 
 double bits_au_hasard(std::mt19937_64 &g) {
@@ -308,23 +308,48 @@ TEST_P(Cotes, ChaqueReseauCommeSeul) {
 INSTANTIATE_TEST_SUITE_P(Versions, Cotes, ::testing::ValuesIn(cotes()),
                          [](const ::testing::TestParamInfo<Cote> &v) { return v.param.nom; });
 
-// Whether the CPU has the instructions of the table's target nom: on x86-64, as the
-// compiler's own reading of it tells (CPUID, blind to glibc's tunables), and the tunables
-// this run was given do not mask them; on aarch64 Linux, as the kernel reports them.
-// Targets of other systems: true.
-bool cible_attendue(const std::string &nom) {
 #if defined(__x86_64__) && defined(__GLIBC__)
+// Whether the CPU has a feature (cpu: the compiler's reading, CPUID blind to glibc's
+// tunables) and the tunables this run was given do not mask it (glibc's name).
+bool laisse(bool cpu, const char *glibc) {
   const char *reglages = std::getenv("GLIBC_TUNABLES");
   const std::string masques = reglages != nullptr ? reglages : "";
-  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-                    masques.find("-AVX2") == std::string::npos &&
-                    masques.find("-FMA") == std::string::npos;
+  const std::string masque = std::string("-") + glibc;
+  // "-AVX" must not be read in "-AVX512F": the name ends at a comma, a colon or the end.
+  for (size_t n = masques.find(masque); n != std::string::npos; n = masques.find(masque, n + 1)) {
+    const size_t fin = n + masque.size();
+    if (fin == masques.size() || masques[fin] == ',' || masques[fin] == ':')
+      return false;
+  }
+  return cpu;
+}
+#endif
+
+// Whether the table's target nom may run here: on x86-64, the CPU has its instructions
+// and the tunables leave them (laisse), and glibc's exp is the build its lanes follow
+// (the FMA build where AVX2 and FMA are left, else, without FMA4, one without FMA); on
+// aarch64 Linux, the kernel reports its instructions. Targets of other systems: true.
+bool cible_attendue(const std::string &nom) {
+#if defined(__x86_64__) && defined(__GLIBC__)
+  const bool sse4 = laisse(__builtin_cpu_supports("ssse3"), "SSSE3") &&
+                    laisse(__builtin_cpu_supports("sse4.1"), "SSE4_1") &&
+                    laisse(__builtin_cpu_supports("sse4.2"), "SSE4_2") &&
+                    laisse(__builtin_cpu_supports("aes"), "AES") &&
+                    laisse(__builtin_cpu_supports("pclmul"), "PCLMULQDQ");
+  const bool exp_fma = laisse(__builtin_cpu_supports("avx2"), "AVX2") &&
+                       laisse(__builtin_cpu_supports("fma"), "FMA");
+  const bool avx2 = sse4 && exp_fma && laisse(__builtin_cpu_supports("avx"), "AVX") &&
+                    laisse(__builtin_cpu_supports("bmi"), "BMI1") &&
+                    laisse(__builtin_cpu_supports("bmi2"), "BMI2");
+  if (nom == "sse4")
+    return sse4 && !exp_fma && !laisse(__builtin_cpu_supports("fma4"), "FMA4");
   if (nom == "avx2")
     return avx2;
   if (nom == "avx512")
-    return avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") &&
-           masques.find("-AVX512F") == std::string::npos;
+    return avx2 && laisse(__builtin_cpu_supports("avx512f"), "AVX512F") &&
+           laisse(__builtin_cpu_supports("avx512dq"), "AVX512DQ") &&
+           laisse(__builtin_cpu_supports("avx512vl"), "AVX512VL") &&
+           laisse(__builtin_cpu_supports("avx512bw"), "AVX512BW");
   ADD_FAILURE() << "no CPU features known for the x86-64 target " << nom;
   return false;
 #elif defined(__aarch64__) && defined(__linux__)
@@ -348,7 +373,7 @@ bool cible_attendue(const std::string &nom) {
 
 // The name against the CPU and the tunables: the one-attempt epoch of the first target of
 // the table that the CPU has (every target has one), "portable" where none is there.
-// Also run with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F and =-AVX2,-FMA
+// Also run with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F, =-AVX2,-FMA and =-BMI2
 // (tests/CMakeLists.txt).
 TEST(NomNoyau, SelonLeProcesseurEtLesReglagesDeGlibc) {
   std::string attendu = "portable";
@@ -364,7 +389,7 @@ TEST(NomNoyau, SelonLeProcesseurEtLesReglagesDeGlibc) {
 // What the plan is told the one-attempt epoch best takes side by side, by the width of the
 // target chosen (that of its attempt lanes, 8 at most): three records from eight lanes
 // (AVX-512, SVE of 512 bits or more), two from four (AVX2, SVE of 256), one from two
-// (NEON) and with the portable epoch.
+// (SSE4, NEON) and with the portable epoch.
 TEST(NomNoyau, CoteACoteSelonLaLargeur) {
   const int largeur = largeur_essais();
   const int attendu = std::string(nom_noyau()) == "portable" ? 1
