@@ -14,16 +14,18 @@ PlanEssais plan_essais(int nb_cpu, int largeur, int cote) {
   // - with lanes and six CPUs or more, the same: nothing is left to share;
   // - with lanes and fewer CPUs, as many groups as CPUs, but at least enough for
   //   NB_ESSAIS attempts in groups of NB_PAR_GROUPE, the attempts shared out evenly
-  //   (one CPU: 1-3 then 4-6 on one thread; two: 1-3 and 4-6; four: 1-2, 3-4, 5, 6);
+  //   (two: 1-3 and 4-6; four: 1-2, 3-4, 5, 6);
   //   a group of at most cote attempts side by side, a larger one in blocks of at most
   //   NB_PAR_GROUPE lanes.
   // A thread per CPU: the printing thread sleeps while it waits for epochs.
-  // Where one vector holds all six attempts (AVX-512) and there is one CPU, the six in
-  // one group of one block: an AVX-512 epoch of six attempts costs less than two of
-  // three side by side.
+  // With lanes and one CPU, the six in one group, in blocks of the target's width: as
+  // few blocks as that width allows. One block of eight lanes (AVX-512) costs less than
+  // two of three side by side; three blocks of two (SSE4, NEON) are three quarters of
+  // the four blocks that 3 + 3 take; with four lanes (AVX2), 4 + 2 are two blocks, as
+  // 3 + 3 are.
   const int cpu = std::max(1, nb_cpu);
   PlanEssais plan;
-  const bool un_bloc = largeur >= NB_ESSAIS && cpu == 1;
+  const bool un_bloc = largeur > 1 && cpu == 1;
   plan.largeur = un_bloc ? NB_VOIES : NB_PAR_GROUPE;
   if (un_bloc) {
     plan.nb_groupes = 1;

@@ -47,12 +47,15 @@ INSTANTIATE_TEST_SUITE_P(
         CasDePlan{4, 1, 1, 4, {1, 1, 1, 1, 1, 1}, 4, false},
         CasDePlan{15, 1, 1, 6, {1, 1, 1, 1, 1, 1}, 4, false},
         CasDePlan{0, 1, 1, 1, {1, 1, 1, 1, 1, 1}, 4, false},
-        // Lanes of two (NEON), nothing side by side: at least two groups of at most four,
-        // one group per CPU, in blocks of four lanes at most.
-        CasDePlan{1, 2, 1, 1, {3, 3}, 4, false}, CasDePlan{2, 2, 1, 2, {3, 3}, 4, false},
-        CasDePlan{3, 2, 1, 3, {2, 2, 2}, 4, false}, CasDePlan{4, 2, 1, 4, {2, 2, 1, 1}, 4, false},
-        // Lanes of four, two side by side (AVX2): threes in lanes, pairs side by side.
-        CasDePlan{1, 4, 2, 1, {3, 3}, 4, false}, CasDePlan{2, 4, 2, 2, {3, 3}, 4, false},
+        // Lanes of two (SSE4, NEON), nothing side by side: the six in one group on one
+        // CPU (three blocks of two); else at least two groups of at most four, one group
+        // per CPU, in blocks of four lanes at most.
+        CasDePlan{1, 2, 1, 1, {6}, 8, false}, CasDePlan{0, 2, 1, 1, {6}, 8, false},
+        CasDePlan{2, 2, 1, 2, {3, 3}, 4, false}, CasDePlan{3, 2, 1, 3, {2, 2, 2}, 4, false},
+        CasDePlan{4, 2, 1, 4, {2, 2, 1, 1}, 4, false},
+        // Lanes of four, two side by side (AVX2): the six in one group on one CPU, threes
+        // in lanes on two, pairs side by side.
+        CasDePlan{1, 4, 2, 1, {6}, 8, false}, CasDePlan{2, 4, 2, 2, {3, 3}, 4, false},
         // On four and five CPUs, where pairs and lone attempts would share them, in relay.
         CasDePlan{3, 4, 2, 3, {2, 2, 2}, 4, true},
         CasDePlan{4, 4, 2, 4, {2, 2, 1, 1}, 4, true, true},
