@@ -280,15 +280,20 @@ template <class D> HWY_INLINE void ranger(D d, double *ligne, hn::Vec<D> x, int 
 }
 
 // A vector of ligne[0..nb - 1] (nb >= 0) in its first lanes, 0.0 in the others, nothing
-// past them read: a whole vector, or through a row of the lanes in use. A record's rows
-// have no alignment beyond a double's, and Highway's MaskedLoad loads the whole vector
-// on SSE4 (from an aligned address) and NEON.
+// past them read: a whole vector, or a masked load where the target's reads only the
+// lanes in use, from any address (AVX2, AVX-512, SVE). SSE4's and NEON's load the whole
+// vector, SSE4's from an address it requires aligned, which a record's rows are not:
+// there through a row of the lanes in use.
 template <class D> HWY_INLINE hn::Vec<D> charger(D d, const double *ligne, int nb) {
   if (nb >= static_cast<int>(hn::Lanes(d)))
     return hn::LoadU(d, ligne);
+#if HWY_TARGET == HWY_SSE4 || (HWY_ARCH_ARM_A64 && !HWY_HAVE_SCALABLE)
   HWY_ALIGN double lanes[hn::MaxLanes(d)] = {};
   memcpy(lanes, ligne, sizeof(double) * static_cast<size_t>(nb));
   return hn::Load(d, lanes);
+#else
+  return hn::MaskedLoad(hn::FirstN(d, static_cast<size_t>(nb)), d, ligne);
+#endif
 }
 
 // Values of units 1 to nb into elements 1 to nb of a record row.
