@@ -181,16 +181,19 @@ public:
     return essai_fini(s_, essai);
   }
   void publier(int essai, int epoque, double moyenne, bool converge) override {
-    battre(t_, moi_, essai);
     s_->essais[essai].moyennes[epoque].store(moyenne, std::memory_order_relaxed);
     if (converge) {
       converge_[essai] = true;
       signaler_convergence(s_, essai);
     }
-    publier_epoque(s_, essai, epoque);
+    en_attente_[essai] = epoque;
+    if (converge || epoque % LOT_PUBLICATION == 0) {
+      publier_en_attente(essai);
+    }
   }
   bool sauver(int essai, int faites, const Reseau &reseau, const Reseau &garde,
               double meilleure) override {
+    publier_en_attente(essai);
     if (t_->moyens.avant_sauvegarde != nullptr) {
       t_->moyens.avant_sauvegarde(essai, faites);
     }
@@ -213,15 +216,26 @@ public:
     return true;
   }
   void terminer(int essai, const Reseau &garde) override {
+    publier_en_attente(essai);
     terminer_essai(s_, essai, converge_[essai], garde);
   }
 
 private:
+  // The epochs of essai whose means are stored and not yet counted, counted.
+  void publier_en_attente(int essai) {
+    if (en_attente_[essai] > 0) {
+      battre(t_, moi_, essai);
+      publier_epoque(s_, essai, en_attente_[essai]);
+      en_attente_[essai] = 0;
+    }
+  }
+
   Travail *t_;
   SuiviEssais *s_;
   PlaceFil *f_;
   int moi_;
   bool converge_[NB_ESSAIS + 1] = {};
+  int en_attente_[NB_ESSAIS + 1] = {}; // en_attente_[e]: last epoch of e stored, 0 if counted
 };
 
 // Trains group g of the plan on the thread at place moi: in the attempt lanes where it

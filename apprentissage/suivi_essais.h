@@ -24,6 +24,12 @@
 // out live to the eye, enough that the wake-ups cost nothing beside the epochs.
 constexpr int LOT_REVEIL = 256;
 
+// Epochs a training thread publishes at once (and wherever it saves, pauses or ends an
+// attempt): the cache line of the count, which the printer reads, then changes hands
+// once a lot, not at every epoch.
+constexpr int LOT_PUBLICATION = 16;
+static_assert(LOT_REVEIL % LOT_PUBLICATION == 0, "a wake-up falls on a lot's end");
+
 // An attempt's state after some epochs, whole: what a thread takes it on from.
 struct SauvegardeEssai {
   int faites = 0;                 // epochs it has trained
@@ -46,8 +52,8 @@ struct SuiviEssai {
   // write theirs at every epoch.
   alignas(64) std::atomic<int> faites{0}; // epochs whose means are published, 0 to NB_EPOQUES
   std::atomic<bool> termine{false};       // no epoch follows the published ones
-  // Changes at every epoch a thread trains of it and wherever a thread takes it: a
-  // thread that sees it still for long knows that nobody trains it.
+  // Changes at every lot of epochs a thread publishes of it and wherever a thread takes
+  // it: a thread that sees it still for long knows that nobody trains it.
   std::atomic<unsigned> pouls{0};
   bool converge = false; // its last epoch reached the threshold (under verrou, before termine)
   std::atomic<double> moyennes[NB_EPOQUES + 1]; // moyennes[e]: mean of epoch e, e from 1

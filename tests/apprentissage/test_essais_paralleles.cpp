@@ -2,13 +2,17 @@
 // written here as one loop of attempts and epochs with the reference routines: the
 // same console text and the same kept network, byte for byte, on one CPU and on
 // several, with and without attempts in vector lanes, and when an attempt converges.
-// Most cases train attempts of a tenth of the program's epochs (EPOQUES_COURTES): the
-// plans, the relay, the takeovers and the ends run the same code at any length, for a
-// tenth of the time; the real entry, and the takeovers that need an attempt's last low
-// well before its end, run at the program's length.
+// Most cases train attempts of about a tenth of the program's epochs (EPOQUES_COURTES):
+// the plans, the relay, the takeovers and the ends run the same code at any length, for
+// a tenth of the time; the real entry, and the takeovers that need an attempt's last low
+// well before its end, run at the program's length. The short length is a multiple of
+// none of the lots of epochs (those a thread publishes at once, those between two saves),
+// so that an attempt ends inside one.
 #include "apprentissage/apprentissage.h"
 #include "apprentissage/essais_paralleles.h"
+#include "apprentissage/groupe_essais.h"
 #include "apprentissage/plan_essais.h"
+#include "apprentissage/suivi_essais.h"
 #include "epoques.h"
 #include "fixtures.h"
 #include "lignes_console.h"
@@ -36,7 +40,9 @@
 
 namespace {
 
-constexpr int EPOQUES_COURTES = NB_EPOQUES / 10;
+constexpr int EPOQUES_COURTES = NB_EPOQUES / 10 + 7;
+static_assert(EPOQUES_COURTES % LOT_PUBLICATION != 0 && EPOQUES_COURTES % LOT_POINT != 0,
+              "the short attempts end inside a lot");
 
 // The training lines on std::cout, which the tests capture: no console under it.
 ConsoleEssais lignes_des_tests = {&std::cout, nullptr};
