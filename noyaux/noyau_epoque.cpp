@@ -262,9 +262,9 @@ template <class D> HWY_INLINE hn::Vec<D> derivee(D d, hn::Vec<D> y) {
 
 // The first nb lanes of x (nb >= 1) into ligne[0..nb - 1], nothing past them written:
 // a whole vector, or a masked store (one instruction on AVX2 and AVX-512, lane by lane
-// on SSE4); NEON's is a load and a store of the whole vector, which would write past a field's last
-// element (past the record's end for its last field): there through a row and a copy of the lanes
-// in use.
+// on SSE4); NEON's is a load and a store of the whole vector, which would write past a
+// field's last element (past the record's end for its last field): there through a row
+// and a copy of the lanes in use.
 template <class D> HWY_INLINE void ranger(D d, double *ligne, hn::Vec<D> x, int nb) {
   if (nb >= static_cast<int>(hn::Lanes(d))) {
     hn::StoreU(x, d, ligne);
