@@ -68,24 +68,27 @@ template <class D> static HWY_INLINE hn::Vec<D> derivee(D d, hn::Vec<D> y) {
   return hn::Mul(hn::Sub(hn::Set(d, 1.0), y), y);
 }
 
+// sigmoide from e = exp(-somme): 1.0 / (e + 1.0).
+template <class D> static HWY_INLINE hn::Vec<D> sigmoide_de(D d, hn::Vec<D> e) {
+  const auto un = hn::Set(d, 1.0);
+  return hn::Div(un, hn::Add(e, un));
+}
+
 // sortie[a] = 1.0 / (exp(-somme[a]) + 1.0) in each lane, for a = 1..N-1, rows of lanes:
 // every unit through the exp's fast path, then one test for the lanes in use off it; in
 // that rare case the units with such a lane are taken again through the whole exp,
 // which gives the same bits in the lanes on the fast path.
 template <class D, int N>
 static HWY_INLINE void sigmoides(D d, const Ligne somme[], Ligne sortie[], hn::Mask<D> utiles) {
-  const auto un = hn::Set(d, 1.0);
   auto lentes = hn::MaskFromVec(hn::Zero(d));
 #pragma GCC unroll 1
-  for (int a = 1; a < N; a++) {
-    const auto e = exp_rapide<true>(d, hn::Load(d, somme[a]), &lentes);
-    hn::Store(hn::Div(un, hn::Add(e, un)), d, sortie[a]);
-  }
+  for (int a = 1; a < N; a++)
+    hn::Store(sigmoide_de(d, exp_rapide<true>(d, hn::Load(d, somme[a]), &lentes)), d, sortie[a]);
   if (HWY_UNLIKELY(!hn::AllFalse(d, lentes))) {
     for (int a = 1; a < N; a++) {
       const auto s = hn::Load(d, somme[a]);
       if (!hn::AllFalse(d, exp_lentes(d, s, utiles)))
-        hn::Store(hn::Div(un, hn::Add(exp_signe<true>(d, s, utiles), un)), d, sortie[a]);
+        hn::Store(sigmoide_de(d, exp_signe<true>(d, s, utiles)), d, sortie[a]);
     }
   }
 }
@@ -163,7 +166,7 @@ static HWY_INLINE void pas(D d, EssaisVoies *v, const Bloc &b, hn::Vec<D> eta, h
 #pragma GCC unroll 1
   for (int j = 1; j <= NB_C2; j++)
     s3 = hn::Add(hn::Mul(hn::Load(d, p.Z[j][1] + o), hn::Load(d, sortie2[j])), s3);
-  const V o3 = hn::Div(hn::Set(d, 1.0), hn::Add(exp_signe<true>(d, s3, utiles), hn::Set(d, 1.0)));
+  const V o3 = sigmoide_de(d, exp_signe<true>(d, s3, utiles));
 
   // calcul_erreur: erreur = cible - sortie3; erreur_totale = 0.0 + erreur. The epoch's
   // sum takes its fabs, sample after sample.

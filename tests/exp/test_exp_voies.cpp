@@ -5,6 +5,7 @@
 
 #if defined(COSINUS_HWY)
 #include "comparaison_exp.h"
+#include "cpu_x86.h"
 
 #include <hwy/targets.h>
 #endif
@@ -126,21 +127,6 @@ TEST_F(ExpVoiesLent, MotifsDeBitsAleatoires) {
 #if defined(__x86_64__)
 
 #if defined(COSINUS_HWY)
-static bool cpu_avx512() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
-}
-
-static bool cpu_avx2_fma() {
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-
-static bool cpu_sse4() {
-  return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1") &&
-         __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("aes") &&
-         __builtin_cpu_supports("pclmul");
-}
-
 // On a CPU with AVX2 and FMA, and glibc left to choose, the gate must open, on Highway's
 // AVX-512 target where the CPU has it: otherwise the vector kernels would silently stay
 // unused.
@@ -160,8 +146,7 @@ TEST(ExpVoiesGarde, OuverteSurUnProcesseurAvx2Fma) {
 TEST(ExpVoiesGarde, ChaqueCibleSelonLeProcesseur) {
   if (std::getenv("GLIBC_TUNABLES") != nullptr)
     GTEST_SKIP() << "GLIBC_TUNABLES may change glibc's view of the CPU";
-  const bool avx2 = cpu_sse4() && cpu_avx2_fma() && __builtin_cpu_supports("bmi") &&
-                    __builtin_cpu_supports("bmi2");
+  const bool avx2 = cpu_avx2();
   ASSERT_GT(nb_cibles_voies(), 0) << "no target built";
   for (int n = 0; n < nb_cibles_voies(); n++) {
     const int64_t cible = cible_voies(n);
@@ -197,7 +182,7 @@ TEST(ExpVoiesGardeSansFma, OuverteSurSse4) {
       << "run with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA";
   if (!cpu_sse4())
     GTEST_SKIP() << "this CPU lacks SSE4.2, AES or PCLMUL";
-  if (__builtin_cpu_supports("fma4"))
+  if (cpu_fma4())
     GTEST_SKIP() << "this CPU has FMA4: glibc takes its FMA4 build of exp";
   EXPECT_TRUE(exp_voies_plateforme());
   EXPECT_TRUE(exp_voies_exact());

@@ -2,6 +2,7 @@
 // after the other): every version this machine can run, from many starts, must
 // leave the very same bytes in the whole record and return the very same sum.
 #include "bits.h"
+#include "cpu_x86.h"
 #include "epoques.h"
 #include "fixtures.h"
 #include "noyaux/noyau.h"
@@ -308,48 +309,18 @@ TEST_P(Cotes, ChaqueReseauCommeSeul) {
 INSTANTIATE_TEST_SUITE_P(Versions, Cotes, ::testing::ValuesIn(cotes()),
                          [](const ::testing::TestParamInfo<Cote> &v) { return v.param.nom; });
 
-#if defined(__x86_64__) && defined(__GLIBC__)
-// Whether the CPU has a feature (cpu: the compiler's reading, CPUID blind to glibc's
-// tunables) and the tunables this run was given do not mask it (glibc's name).
-bool laisse(bool cpu, const char *glibc) {
-  const char *reglages = std::getenv("GLIBC_TUNABLES");
-  const std::string masques = reglages != nullptr ? reglages : "";
-  const std::string masque = std::string("-") + glibc;
-  // "-AVX" must not be read in "-AVX512F": the name ends at a comma, a colon or the end.
-  for (size_t n = masques.find(masque); n != std::string::npos; n = masques.find(masque, n + 1)) {
-    const size_t fin = n + masque.size();
-    if (fin == masques.size() || masques[fin] == ',' || masques[fin] == ':')
-      return false;
-  }
-  return cpu;
-}
-#endif
-
 // Whether the table's target nom may run here: on x86-64, the CPU has its instructions
-// and the tunables leave them (laisse), and glibc's exp is the build its lanes follow
+// and the tunables leave them (tests/cpu_x86.h), and glibc's exp is the build its lanes follow
 // (the FMA build where AVX2 and FMA are left, else, without FMA4, one without FMA); on
 // aarch64 Linux, the kernel reports its instructions. Targets of other systems: true.
 bool cible_attendue(const std::string &nom) {
 #if defined(__x86_64__) && defined(__GLIBC__)
-  const bool sse4 = laisse(__builtin_cpu_supports("ssse3"), "SSSE3") &&
-                    laisse(__builtin_cpu_supports("sse4.1"), "SSE4_1") &&
-                    laisse(__builtin_cpu_supports("sse4.2"), "SSE4_2") &&
-                    laisse(__builtin_cpu_supports("aes"), "AES") &&
-                    laisse(__builtin_cpu_supports("pclmul"), "PCLMULQDQ");
-  const bool exp_fma = laisse(__builtin_cpu_supports("avx2"), "AVX2") &&
-                       laisse(__builtin_cpu_supports("fma"), "FMA");
-  const bool avx2 = sse4 && exp_fma && laisse(__builtin_cpu_supports("avx"), "AVX") &&
-                    laisse(__builtin_cpu_supports("bmi"), "BMI1") &&
-                    laisse(__builtin_cpu_supports("bmi2"), "BMI2");
   if (nom == "sse4")
-    return sse4 && !exp_fma && !laisse(__builtin_cpu_supports("fma4"), "FMA4");
+    return cpu_sse4() && !cpu_avx2_fma() && !cpu_fma4();
   if (nom == "avx2")
-    return avx2;
+    return cpu_avx2();
   if (nom == "avx512")
-    return avx2 && laisse(__builtin_cpu_supports("avx512f"), "AVX512F") &&
-           laisse(__builtin_cpu_supports("avx512dq"), "AVX512DQ") &&
-           laisse(__builtin_cpu_supports("avx512vl"), "AVX512VL") &&
-           laisse(__builtin_cpu_supports("avx512bw"), "AVX512BW");
+    return cpu_avx2() && cpu_avx512();
   ADD_FAILURE() << "no CPU features known for the x86-64 target " << nom;
   return false;
 #elif defined(__aarch64__) && defined(__linux__)
