@@ -66,7 +66,8 @@ bool entrainer(TemoinEssais *t, const int essais[], int nombre, int faites[], Es
     for (int n = 0; n < nombre; n++) {
       if (((en_cours >> n) & 1) != 0 && t->abandonne(essais[n])) {
         en_cours &= ~(1u << n);
-        t->terminer(essais[n], *gardes[n]);
+        Reseau copie;
+        t->terminer(essais[n], garde_entiere(&g, n, &copie));
       }
       // An attempt that has ended runs on with the others, its sums unread and nothing
       // more kept.

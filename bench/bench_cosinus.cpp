@@ -391,9 +391,16 @@ static void epoques_cote(benchmark::State &etat, Epoques epoques, int n, int k) 
     r[a] = reseau_entraine(a + 1);
     adresses[a] = &r[a];
   }
-  double sommes[NB_ESSAIS];
+  // Every record kept, as nearly every epoch of a run is.
+  double bornes[NB_ESSAIS], sommes[NB_ESSAIS];
+  PoidsReseau avant[NB_ESSAIS];
+  PoidsReseau *vers_avant[NB_ESSAIS];
+  for (int a = 0; a < k; a++) {
+    bornes[a] = HUGE_VAL;
+    vers_avant[a] = &avant[a];
+  }
   for (auto _ : etat) {
-    epoques(adresses, k, X, Y, NB_EXEMPLES, sommes);
+    epoques(adresses, k, X, Y, NB_EXEMPLES, bornes, vers_avant, sommes);
     benchmark::DoNotOptimize(sommes);
   }
 }

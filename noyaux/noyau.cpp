@@ -2,15 +2,34 @@
 
 #include "noyaux/noyau_versions.h"
 
+#include <cstring>
+
 // The one-attempt epoch of the target chosen for this CPU (noyaux/noyau_versions.h); the
 // portable epoch where none is chosen.
 namespace {
 
-// Each record through the version's epoque_noyau, one after another.
-void epoques_une_a_une(Reseau *const r[], int k, const double x[], const double y[],
-                       int nb_exemples, double sommes[]) {
-  for (int a = 0; a < k; a++)
-    sommes[a] = epoque_noyau(r[a], x, y, nb_exemples);
+// Each record through the version's epoque_noyau, one after another: the epoch's steps
+// but the last, the weights noted, then the last step. The sum of all the steps, from
+// 0.0 in sample order, is that of the first ones plus the last |erreur_totale|, which is
+// the last one's own sum, 0.0 + |erreur_totale|.
+unsigned epoques_une_a_une(Reseau *const r[], int k, const double x[], const double y[],
+                           int nb_exemples, const double bornes[], PoidsReseau *const avant[],
+                           double sommes[]) {
+  unsigned gardees = 0;
+  for (int a = 0; a < k; a++) {
+    const double premieres = epoque_noyau(r[a], x, y, nb_exemples - 1);
+    PoidsReseau poids;
+    std::memcpy(poids.M, r[a]->M, sizeof poids.M);
+    std::memcpy(poids.W, r[a]->W, sizeof poids.W);
+    std::memcpy(poids.Z, r[a]->Z, sizeof poids.Z);
+    const int d = nb_exemples - 1;
+    sommes[a] = premieres + epoque_noyau(r[a], x + d, y + d, 1);
+    if (sommes[a] / static_cast<double>(nb_exemples) < bornes[a]) {
+      *avant[a] = poids;
+      gardees |= 1u << a;
+    }
+  }
+  return gardees;
 }
 
 struct Version {
@@ -38,9 +57,10 @@ double epoque_noyau(Reseau *r, const double x[], const double y[], int nb_exempl
   return version().epoque(r, x, y, nb_exemples);
 }
 
-void epoques_noyau(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
-                   double sommes[]) {
-  version().epoques(r, k, x, y, nb_exemples, sommes);
+unsigned epoques_noyau(Reseau *const r[], int k, const double x[], const double y[],
+                       int nb_exemples, const double bornes[], PoidsReseau *const avant[],
+                       double sommes[]) {
+  return version().epoques(r, k, x, y, nb_exemples, bornes, avant, sommes);
 }
 
 int epoques_cote_a_cote() {

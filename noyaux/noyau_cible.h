@@ -5,6 +5,7 @@
 #ifndef NOYAUX_NOYAU_CIBLE_H
 #define NOYAUX_NOYAU_CIBLE_H
 
+#include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
 #include "reseau/reseau.h"
 
@@ -28,8 +29,8 @@ int largeur_voies();
 // that of epoques_noyau; and the records it best takes side by side for this width.
 double epoque_une(Reseau *r, const double x[], const double y[], int nb_exemples);
 double epoque_deux_voies(Reseau *r, const double x[], const double y[], int nb_exemples);
-void epoques(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
-             double sommes[]);
+unsigned epoques(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
+                 const double bornes[], PoidsReseau *const avant[], double sommes[]);
 int cote_a_cote();
 
 } // namespace HWY_NAMESPACE

@@ -23,7 +23,7 @@
 // (eta * sortie1[i]) * delta2[j], so they are equal whenever either is read: the rows of
 // hidden-2 units take it as soon as the backward sums have read them, those of hidden-1
 // units in the next step's forward pass, just before they are read (the last step adds
-// it itself, for its trace and the record).
+// it itself, for its trace and the record, or for the record alone).
 //
 // The values a step reads only as whole vectors (the sums and activations, what is sent
 // back to layer 1) are arrays of vectors where their size is known to the compiler, rows
@@ -32,11 +32,14 @@
 // back in pairs along their rows of W where they sit alone in a vector
 // (unites_par_WT), the tails of hidden layer 1 of several records in one vector for
 // their sigmoids (sigmoides_couche1), broadcasts from rows where records go side by side
-// (Valeurs). The weights go between the record and the rows once an epoch; the last
-// step's trace goes into the record by whole vectors and, for a row's last lanes, by
-// masked stores, or on NEON through a row and a copy of the lanes in use: a whole vector
-// there would write past a field's last element, into the next field or past the
-// record's end.
+// (Valeurs). The weights go between the record and the rows once an epoch. The epoch of
+// epoque_noyau writes the last step's trace into the record as well; that of
+// epoques_noyau, which training runs, writes only the weights after the last step, and
+// where the record is kept, those before it, still in the rows, into the weights noted:
+// the trace, which training reads only from a kept record, is rebuilt from those. Into a
+// record, by whole vectors and, for a row's last lanes, by masked stores, or on NEON
+// through a row and a copy of the lanes in use: a whole vector there would write past a
+// field's last element, into the next field or past the record's end.
 #include "exp/exp_voies-inl.h"
 #include "noyaux/noyau_cible.h"
 #include "reseau/reseau.h"
@@ -336,8 +339,8 @@ template <class D, class V> HWY_INLINE hn::Vec<D> etendre(D d, V v) {
 // side by side. The products of the two rows are interleaved so that each j gives one
 // pair (u, u + 1): InterleaveLower of a vector of j holds, block by block, the pairs of
 // its even lanes, InterleaveUpper those of its odd ones. Writes the pairs into
-// r[a]->retour2 in the last step (DERNIER).
-template <int K, bool DERNIER, class D, class V>
+// r[a]->retour2 where the step writes the trace (TRACE).
+template <int K, bool TRACE, class D, class V>
 HWY_INLINE void paires_retour(D d, const Poids<D> p[], V c[], Reseau *const r[]) {
   constexpr int N = static_cast<int>(hn::MaxLanes(D()));
   constexpr int V1 = unites_par_WT<D>();
@@ -358,7 +361,7 @@ HWY_INLINE void paires_retour(D d, const Poids<D> p[], V c[], Reseau *const r[])
     for (int a = 0; a < K; a++) {
       const auto paire = hn::Load(d2, paires[a][j % 2] + (j / N) * N + 2 * ((j % N) / 2));
       s[a] = hn::Add(s[a], paire);
-      if (DERNIER)
+      if (TRACE)
         hn::StoreU(paire, d2, r[a]->retour2[j + 1] + 1 + V1);
     }
   for (int a = 0; a < K; a++)
@@ -366,15 +369,23 @@ HWY_INLINE void paires_retour(D d, const Poids<D> p[], V c[], Reseau *const r[])
 }
 #endif
 
+// Which step of the epoch a step is: one before the last (milieu), whose weights' changes
+// stay in the rows; the last, which writes the record's trace fields and its weights
+// after the change (trace); or the last writing only the record's weights after the
+// change, the rows keeping those before it (poids).
+enum class Fin { milieu, trace, poids };
+
 // One online step on input x, target y of K records side by side, record a on the
 // weights p[a] with rate eta[a]: each block of the step is issued for record 0, then
 // record 1, ..., so that the core overlaps their chains, and each record's operations
-// keep their own order, those of the step of one record alone. Writes the trace fields
-// of r[a] when DERNIER; erreur_totale of record a in erreurs[a].
+// keep their own order, those of the step of one record alone. Writes r[a] as FIN says;
+// erreur_totale of record a in erreurs[a].
 // With ATTENTE, the previous step's change of the rows W is still to be added.
-template <int K, bool DERNIER, bool ATTENTE, class D>
+template <int K, Fin FIN, bool ATTENTE, class D>
 HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, Reseau *const r[],
                     double erreurs[]) {
+  constexpr bool TRACE = FIN == Fin::trace;
+  constexpr bool POIDS = FIN == Fin::poids;
   const int N = static_cast<int>(hn::Lanes(d));
   Valeurs<D, (K >= 2)> c[K]; // this step's values, dead once it ends
   using V = Valeurs<D, (K >= 2)>;
@@ -435,7 +446,9 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
     delta3[a] = derivee3[a] * erreur[a];
   }
 
-  // Output layer and hidden layer 2; Z sends back before it changes.
+  // Output layer and hidden layer 2; Z sends back before it changes (POIDS: the new Z
+  // into a row of its own, for the record).
+  HWY_ALIGN Ligne z_apres[K];
   for (int a = 0; a < K; a++) {
     const auto v_eta = hn::Set(d, eta[a]);
     const auto v_delta3 = hn::Set(d, delta3[a]);
@@ -445,12 +458,12 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
       const auto o = t.sortie2.lire(d, v);
       const auto retour3 = hn::Mul(z, v_delta3);
       const auto delta_Z = hn::Mul(hn::Mul(v_eta, o), v_delta3);
-      hn::Store(hn::Add(z, delta_Z), d, p[a].Z + v);
+      hn::Store(hn::Add(z, delta_Z), d, POIDS ? z_apres[a] + v : p[a].Z + v);
       const auto derivee2 = derivee(d, o);
       const auto somme_retour2 = hn::Add(zero, retour3);
       const auto delta2 = hn::Mul(derivee2, somme_retour2);
       t.delta2.ecrire(d, v, delta2);
-      if (DERNIER) {
+      if (TRACE) {
         Reseau *e = r[a];
         ranger(d, e->retour3[1] + 1 + v, retour3, NB_C2 - v);
         hn::Store(delta_Z, d, t.delta_Z + v);
@@ -463,7 +476,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
 
   // somme_retour1[i] for the vectors of i, j from 1 up, the records' and the vectors'
   // chains side by side, through WT before this step's change, which goes in as soon as
-  // the row has been read (the last step's is not: WT is not read again). Where units 9
+  // the row has been read (the last step's does not: WT is not read again). Where units 9
   // and 10 are paired (PAIRES), WT serves units 1 to V1 alone.
   constexpr int V1 = unites_par_WT<D>();
   for (int a = 0; a < K; a++) {
@@ -482,18 +495,19 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
         const auto w = hn::Load(d, q.WT[j] + v);
         const auto retour2 = hn::Mul(w, d2);
         t.somme_retour1.ecrire(d, v, hn::Add(t.somme_retour1.lire(d, v), retour2));
-        if (DERNIER)
+        if (TRACE)
           ranger(d, r[a]->retour2[j + 1] + 1 + v, retour2, V1 - v);
-        else
+        else if (!POIDS)
           hn::Store(hn::Add(w, hn::Mul(hn::Load(d, t.facteur1 + v), d2)), d, q.WT[j] + v);
       }
     }
 #if !HWY_HAVE_SCALABLE
   if constexpr (V1 < NB_C1)
-    paires_retour<K, DERNIER>(d, p, c, r);
+    paires_retour<K, TRACE>(d, p, c, r);
 #endif
 
-  // Hidden layer 1 and the input weights: the next step's forward pass waits on M.
+  // Hidden layer 1 and the input weights: the next step's forward pass waits on M
+  // (POIDS: the new M straight into the record).
   for (int a = 0; a < K; a++) {
     Poids<D> &q = p[a];
     V &t = c[a];
@@ -502,8 +516,12 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
       const auto derivee1 = derivee(d, t.sortie1.lire(d, v));
       const auto delta1 = hn::Mul(derivee1, t.somme_retour1.lire(d, v));
       const auto delta_M = hn::Mul(facteur_entree, delta1);
-      q.M.ecrire(d, v, hn::Add(q.M.lire(d, v), delta_M));
-      if (DERNIER) {
+      const auto m = hn::Add(q.M.lire(d, v), delta_M);
+      if (POIDS)
+        ranger(d, r[a]->M[1] + 1 + v, m, NB_C1 - v);
+      else
+        q.M.ecrire(d, v, m);
+      if (TRACE) {
         Reseau *e = r[a];
         ranger(d, e->derivee1 + 1 + v, derivee1, NB_C1 - v);
         ranger(d, e->somme_retour1 + 1 + v, t.somme_retour1.lire(d, v), NB_C1 - v);
@@ -514,8 +532,9 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
 
     // The change of the rows W, the product (eta * sortie1[i]) * delta2[j] that WT took
     // above: left to the next step's forward pass, or, in the last step, added here for
-    // its trace and for the record.
-    if (DERNIER) {
+    // its trace and the record (TRACE), or for the record alone (POIDS: the rows keep W
+    // before the change).
+    if (TRACE) {
       for (int i = 0; i < NB_C1; i++) {
         const auto f = hn::Set(d, t.facteur1[i]);
         for (int v = 0; v < NB_C2; v += N) {
@@ -524,6 +543,16 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
           ranger(d, r[a]->delta_W[i + 1] + 1 + v, delta_W, NB_C2 - v);
         }
       }
+    } else if (POIDS) {
+      for (int i = 0; i < NB_C1; i++) {
+        const auto f = hn::Set(d, t.facteur1[i]);
+        for (int v = 0; v < NB_C2; v += N) {
+          const auto delta_W = hn::Mul(f, t.delta2.lire(d, v));
+          ranger(d, r[a]->W[i + 1] + 1 + v, hn::Add(hn::Load(d, q.W[i] + v), delta_W), NB_C2 - v);
+        }
+      }
+      for (int j = 1; j <= NB_C2; j++)
+        r[a]->Z[j][1] = z_apres[a][j - 1];
     } else {
       for (int v = 0; v < NB_C1; v += N)
         hn::Store(hn::Load(d, t.facteur1 + v), d, q.facteur1 + v);
@@ -532,7 +561,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
     }
   }
 
-  if (DERNIER)
+  if (TRACE)
     for (int a = 0; a < K; a++) {
       Reseau *t = r[a];
       const V &v = c[a];
@@ -614,8 +643,9 @@ template <class D> void charger_poids(D d, Poids<D> &p, const Reseau *r) {
   finir(p.Z, NB_C2);
 }
 
-// The reverse, for M, W and Z.
-template <class D> void ranger_poids(D d, Reseau *r, const Poids<D> &p) {
+// The reverse, for M, W and Z, into a record or the weights of one (R: Reseau or
+// PoidsReseau, the same shapes).
+template <class D, class R> void ranger_poids(D d, R *r, const Poids<D> &p) {
   ranger_couche(d, r->M[1], p.M, NB_C1);
   for (int i = 1; i <= NB_C1; i++)
     memcpy(r->W[i] + 1, p.W[i - 1], sizeof(double) * NB_C2);
@@ -624,12 +654,15 @@ template <class D> void ranger_poids(D d, Reseau *r, const Poids<D> &p) {
 }
 
 // One epoch of the K records r[0..K-1], step by step side by side, in vectors of
-// CappedTag<double, LARGEUR>: what the epoch of each alone does to it, its sum in
-// sommes[a]. nb_exemples >= 1. The first step has no change left by a previous one
-// (ATTENTE false), the last writes the trace (DERNIER).
-template <int K, size_t LARGEUR>
-void epoques_ensemble(Reseau *const r[], const double x[], const double y[], int nb_exemples,
-                      double sommes[]) {
+// CappedTag<double, LARGEUR>, its sum in sommes[a]. nb_exemples >= 1. The first step has
+// no change left by a previous one (ATTENTE false); the last (FIN):
+// - Fin::trace: what the epoch of each alone does to the record, trace included;
+// - Fin::poids: M, W and Z of the record after the epoch, nothing else of it, and where
+//   record a's mean is below bornes[a], its weights before the last step into avant[a],
+//   the rows' own then. Returns those records, bit a for record a.
+template <int K, size_t LARGEUR, Fin FIN>
+unsigned epoques_ensemble(Reseau *const r[], const double x[], const double y[], int nb_exemples,
+                          const double bornes[], PoidsReseau *const avant[], double sommes[]) {
   const hn::CappedTag<double, LARGEUR> d;
   using D = hn::CappedTag<double, LARGEUR>;
   Poids<D> p[K];
@@ -642,22 +675,29 @@ void epoques_ensemble(Reseau *const r[], const double x[], const double y[], int
     somme[a] = 0.0;
   }
   if (nb_exemples == 1)
-    pas<K, true, false>(d, p, eta, x[1], y[1], r, erreurs);
+    pas<K, FIN, false>(d, p, eta, x[1], y[1], r, erreurs);
   else {
-    pas<K, false, false>(d, p, eta, x[1], y[1], r, erreurs);
+    pas<K, Fin::milieu, false>(d, p, eta, x[1], y[1], r, erreurs);
     for (int a = 0; a < K; a++)
       somme[a] = somme[a] + fabs(erreurs[a]);
     for (int s = 2; s < nb_exemples; s++) {
-      pas<K, false, true>(d, p, eta, x[s], y[s], r, erreurs);
+      pas<K, Fin::milieu, true>(d, p, eta, x[s], y[s], r, erreurs);
       for (int a = 0; a < K; a++)
         somme[a] = somme[a] + fabs(erreurs[a]);
     }
-    pas<K, true, true>(d, p, eta, x[nb_exemples], y[nb_exemples], r, erreurs);
+    pas<K, FIN, true>(d, p, eta, x[nb_exemples], y[nb_exemples], r, erreurs);
   }
+  unsigned gardees = 0;
   for (int a = 0; a < K; a++) {
     sommes[a] = somme[a] + fabs(erreurs[a]);
-    ranger_poids(d, r[a], p[a]);
+    if (FIN == Fin::trace) {
+      ranger_poids(d, r[a], p[a]);
+    } else if (sommes[a] / static_cast<double>(nb_exemples) < bornes[a]) {
+      ranger_poids(d, avant[a], p[a]);
+      gardees |= 1u << a;
+    }
   }
+  return gardees;
 }
 
 // The epoch of one record r, its sum returned; 0.0 and r untouched when nb_exemples < 1.
@@ -665,7 +705,7 @@ template <size_t LARGEUR>
 double epoque_seule(Reseau *r, const double x[], const double y[], int nb_exemples) {
   double somme = 0.0;
   if (nb_exemples >= 1)
-    epoques_ensemble<1, LARGEUR>(&r, x, y, nb_exemples, &somme);
+    epoques_ensemble<1, LARGEUR, Fin::trace>(&r, x, y, nb_exemples, nullptr, nullptr, &somme);
   return somme;
 }
 
@@ -680,21 +720,24 @@ double epoque_deux_voies(Reseau *r, const double x[], const double y[], int nb_e
 }
 
 // G = cote_a_cote() records at a time, then those left together.
-void epoques(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
-             double sommes[]) {
-  if (nb_exemples < 1) {
-    for (int a = 0; a < k; a++)
-      sommes[a] = 0.0;
-    return;
-  }
+unsigned epoques(Reseau *const r[], int k, const double x[], const double y[], int nb_exemples,
+                 const double bornes[], PoidsReseau *const avant[], double sommes[]) {
   const int g = cote_a_cote();
+  unsigned gardees = 0;
   int a = 0;
   for (; k - a >= 3 && g >= 3; a += 3)
-    epoques_ensemble<3, 16>(r + a, x, y, nb_exemples, sommes + a);
+    gardees |= epoques_ensemble<3, 16, Fin::poids>(r + a, x, y, nb_exemples, bornes + a, avant + a,
+                                                   sommes + a)
+               << a;
   for (; k - a >= 2 && g >= 2; a += 2)
-    epoques_ensemble<2, 16>(r + a, x, y, nb_exemples, sommes + a);
+    gardees |= epoques_ensemble<2, 16, Fin::poids>(r + a, x, y, nb_exemples, bornes + a, avant + a,
+                                                   sommes + a)
+               << a;
   for (; a < k; a++)
-    epoques_ensemble<1, 16>(r + a, x, y, nb_exemples, sommes + a);
+    gardees |= epoques_ensemble<1, 16, Fin::poids>(r + a, x, y, nb_exemples, bornes + a, avant + a,
+                                                   sommes + a)
+               << a;
+  return gardees;
 }
 
 int cote_a_cote() {

@@ -32,14 +32,15 @@ unsigned epoque_groupe(GroupeEssais *g, const double x[], const double y[], int 
     }
     gardees = epoque_essais(g->voies, x, y, nb_exemples, bornes, sommes);
   } else {
+    PoidsReseau *avant[NB_VOIES];
     for (int n = 0; n < g->nb; n++) {
       g->reseaux[n]->eta = eta[n];
+      avant[n] = &g->avant[n];
     }
-    epoques_noyau(g->reseaux, g->nb, x, y, nb_exemples, sommes);
+    gardees = epoques_noyau(g->reseaux, g->nb, x, y, nb_exemples, bornes, avant, sommes);
     for (int n = 0; n < g->nb; n++) {
-      if (sommes[n] / static_cast<double>(nb_exemples) < bornes[n]) {
-        std::memcpy(g->gardes[n], g->reseaux[n], sizeof(Reseau));
-        gardees |= 1u << n;
+      if (((gardees >> n) & 1) != 0) {
+        g->eta_gardes[n] = eta[n];
       }
     }
   }
@@ -48,16 +49,25 @@ unsigned epoque_groupe(GroupeEssais *g, const double x[], const double y[], int 
 }
 
 void rendre_garde(GroupeEssais *g, int n) {
-  if (g->voies == nullptr) {
-    return; // copied whole at its epoch
-  }
   // The record's own index-0 elements, the weights before the kept epoch's last step and
   // that epoch's rate, then that step by the readable routines: the whole record the
   // epoch left, trace included.
   Reseau *r = g->gardes[n];
   std::memcpy(r, g->reseaux[n], sizeof(Reseau));
-  lire_voie(g->voies->gardes, n, r);
-  r->eta = g->voies->eta_gardes[n];
+  if (g->voies != nullptr) {
+    lire_voie(g->voies->gardes, n, r);
+    r->eta = g->voies->eta_gardes[n];
+  } else {
+    const PoidsReseau &p = g->avant[n];
+    for (int i = 1; i <= NB_C1; i++) {
+      r->M[1][i] = p.M[1][i];
+      std::memcpy(r->W[i] + 1, p.W[i] + 1, sizeof(double) * NB_C2);
+    }
+    for (int j = 1; j <= NB_C2; j++) {
+      r->Z[j][1] = p.Z[j][1];
+    }
+    r->eta = g->eta_gardes[n];
+  }
   r->entree[1] = g->x_dernier;
   r->cible[1] = g->y_dernier;
   propagation(r);

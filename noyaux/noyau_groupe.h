@@ -1,15 +1,17 @@
 // A group of 1 to NB_VOIES attempts advanced together, one epoch at a time, whatever
 // kernel runs the epochs: the training loop sees only this. Two kinds sit behind it.
 // - The attempt lanes (EssaisVoies): the weights stay in vector lanes from one epoch to
-//   the next, and an epoch of a new low notes only the weights before its last step;
-//   that step, run again by the readable routines once training is over, rebuilds the
-//   whole record the epoch left.
-// - Records: each attempt's own record through epoque_noyau, copied whole into its
-//   kept record at each new low. It needs no memory of its own.
-// Both give the same sums, the same kept epochs and the same kept records, to the bit.
+//   the next.
+// - Records: each attempt's own record through epoques_noyau, which leaves in it the
+//   weights alone, not the trace of the epoch's last step.
+// In both an epoch of a new low notes only the weights before its last step; that step,
+// run again by the readable routines when the kept record is asked for, rebuilds the
+// whole record the epoch left. Both give the same sums, the same kept epochs and the
+// same kept records, to the bit.
 #ifndef NOYAUX_NOYAU_GROUPE_H
 #define NOYAUX_NOYAU_GROUPE_H
 
+#include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
 #include "reseau/reseau.h"
 
@@ -20,8 +22,12 @@ struct GroupeEssais {
                              // only its index-0 elements, the weights being in lane n)
   Reseau *gardes[NB_VOIES];  // gardes[n]: where attempt n's kept record goes
   unsigned gardees;          // attempts that have kept an epoch, bit n for attempt n
-  double x_dernier;          // the last sample of the epochs run (the lanes' rebuild)
+  double x_dernier;          // the last sample of the epochs run (the rebuild's)
   double y_dernier;
+  // The records kind: avant[n], attempt n's weights before the last step of its kept
+  // epoch, and eta_gardes[n] the rate of that epoch, before it was lowered.
+  PoidsReseau avant[NB_VOIES];
+  double eta_gardes[NB_VOIES];
 };
 
 // Starts a group of nb attempts (1 <= nb <= NB_VOIES) from the M, W, Z of reseaux[0 ..
@@ -35,9 +41,9 @@ void charger_groupe(GroupeEssais *g, EssaisVoies *voies, Reseau *const reseaux[]
 // One epoch of every attempt n of g at rate eta[n] over samples 1 to nb_exemples
 // (nb_exemples >= 1): what epoque_noyau does to a record of attempt n's weights, its sum
 // in sommes[n]. Attempt n keeps its epoch when the mean, sommes[n] / nb_exemples, is
-// below bornes[n] (-inf: never). Records: reseaux[n] is that record, its eta set to
-// eta[n], and gardes[n] a copy of it whole when kept. Returns the attempts kept at this
-// epoch, bit n for attempt n, and adds them to g->gardees.
+// below bornes[n] (-inf: never). Records: the M, W, Z of reseaux[n] are those weights,
+// its eta set to eta[n], its trace fields not the epoch's. Returns the attempts kept at
+// this epoch, bit n for attempt n, and adds them to g->gardees.
 unsigned epoque_groupe(GroupeEssais *g, const double x[], const double y[], int nb_exemples,
                        const double eta[], const double bornes[], double sommes[]);
 
@@ -46,7 +52,8 @@ unsigned epoque_groupe(GroupeEssais *g, const double x[], const double y[], int 
 // Only where bit n of g->gardees is set.
 void rendre_garde(GroupeEssais *g, int n);
 
-// Writes the M, W, Z of reseaux[n] with attempt n's weights now; nothing else of it.
+// Writes the M, W, Z of reseaux[n] with attempt n's weights now (the records kind: there
+// already); nothing else of it.
 void rendre_reseau(GroupeEssais *g, int n);
 
 #endif

@@ -5,6 +5,7 @@
 #ifndef NOYAUX_NOYAU_VERSIONS_H
 #define NOYAUX_NOYAU_VERSIONS_H
 
+#include "noyaux/noyau.h"
 #include "noyaux/noyau_essais.h"
 #include "reseau/reseau.h"
 
@@ -15,7 +16,8 @@
 double epoque_noyau_portable(Reseau *r, const double x[], const double y[], int nb_exemples);
 
 using Epoque = double (*)(Reseau *, const double[], const double[], int);
-using Epoques = void (*)(Reseau *const[], int, const double[], const double[], int, double[]);
+using Epoques = unsigned (*)(Reseau *const[], int, const double[], const double[], int,
+                             const double[], PoidsReseau *const[], double[]);
 using EpoqueEssais = unsigned (*)(EssaisVoies *, const double[], const double[], int,
                                   const double[], double[]);
 

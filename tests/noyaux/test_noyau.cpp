@@ -257,11 +257,43 @@ void PrintTo(const Cote &c, std::ostream *flux) {
 
 class Cotes : public ::testing::TestWithParam<Cote> {};
 
+// The weights of r.
+PoidsReseau poids_de(const Reseau &r) {
+  PoidsReseau p;
+  std::memcpy(p.M, r.M, sizeof p.M);
+  std::memcpy(p.W, r.W, sizeof p.W);
+  std::memcpy(p.Z, r.Z, sizeof p.Z);
+  return p;
+}
+
+// The same bits in every used element of M, W and Z (index 0 is no one's), as an
+// assertion that says where not.
+::testing::AssertionResult memes_poids(const PoidsReseau &obtenu, const PoidsReseau &attendu) {
+  auto ecart = [](const char *nom, int a, int b, double x, double y) {
+    return ::testing::AssertionFailure()
+           << nom << "[" << a << "][" << b << "]: " << en_hexa(x) << " instead of " << en_hexa(y);
+  };
+  for (int i = 1; i <= NB_C1; i++)
+    if (!meme_valeur(obtenu.M[1][i], attendu.M[1][i]))
+      return ecart("M", 1, i, obtenu.M[1][i], attendu.M[1][i]);
+  for (int i = 1; i <= NB_C1; i++)
+    for (int j = 1; j <= NB_C2; j++)
+      if (!meme_valeur(obtenu.W[i][j], attendu.W[i][j]))
+        return ecart("W", i, j, obtenu.W[i][j], attendu.W[i][j]);
+  for (int j = 1; j <= NB_C2; j++)
+    if (!meme_valeur(obtenu.Z[j][1], attendu.Z[j][1]))
+      return ecart("Z", j, 1, obtenu.Z[j][1], attendu.Z[j][1]);
+  return ::testing::AssertionSuccess();
+}
+
 // k records side by side, each from a start of its own: the attempts of training, one
 // of them with weights far beyond what saturates every sigmoid (its exps off their fast
 // path while the others' stay on it), each at a rate of its own. After every epoch each
-// record holds the bytes and the sum of the reference epoch, and of epoque_noyau;
-// the epochs take the whole sample set, then a single sample, then none.
+// record's weights and sum are those of the reference epoch, and of epoque_noyau; the
+// records kept (by turns a bound of -inf, +inf twice, the reference's mean itself and
+// the next double above it) have their weights before the last step, those of the
+// reference run to that step, and the others' are not written. The epochs take the whole
+// sample set, then a single sample.
 TEST_P(Cotes, ChaqueReseauCommeSeul) {
   const Cote &c = GetParam();
   if (c.cible >= 0 && !version_noyaux_possible(c.cible))
@@ -269,9 +301,12 @@ TEST_P(Cotes, ChaqueReseauCommeSeul) {
   init_exemples();
   constexpr int MAX = 6;
   ASSERT_LE(c.k, MAX);
+  const double inf = std::numeric_limits<double>::infinity();
   std::mt19937_64 g(21);
   Reseau ref[MAX], seul[MAX], cote[MAX];
   Reseau *adresses[MAX];
+  PoidsReseau avant[MAX];
+  PoidsReseau *vers_avant[MAX];
   for (int a = 0; a < c.k; a++) {
     std::memset(&ref[a], 0, sizeof(Reseau));
     remplir_indices_zero(ref[a], bits_au_hasard(g));
@@ -285,20 +320,39 @@ TEST_P(Cotes, ChaqueReseauCommeSeul) {
     cote[a] = ref[a];
     brouiller_trace(cote[a], g);
     adresses[a] = &cote[a];
+    vers_avant[a] = &avant[a];
   }
   for (int n = 1; n <= 1000; n++) {
-    const int nb = n < 998 ? NB_EXEMPLES : n == 998 ? 1 : 0;
-    double sommes[MAX];
-    c.epoques(adresses, c.k, X, Y, nb, sommes);
+    const int nb = n < 999 ? NB_EXEMPLES : 1;
+    double bornes[MAX], sommes_ref[MAX];
+    PoidsReseau avant_ref[MAX], sans_garde[MAX];
+    unsigned attendues = 0;
     for (int a = 0; a < c.k; a++) {
-      const double somme_ref = somme_epoque_reference(&ref[a], X, Y, nb);
+      // The reference to the last step, its weights, then the last step.
+      const double premieres = somme_epoque_reference(&ref[a], X, Y, nb - 1);
+      avant_ref[a] = poids_de(ref[a]);
+      sommes_ref[a] = premieres + somme_epoque_reference(&ref[a], X + nb - 1, Y + nb - 1, 1);
+      const double moyenne = sommes_ref[a] / static_cast<double>(nb);
+      const double bornes_possibles[] = {-inf, inf, inf, moyenne, std::nextafter(moyenne, inf)};
+      bornes[a] = bornes_possibles[(n + a) % 5];
+      attendues |= (moyenne < bornes[a] ? 1u : 0u) << a;
+      brouiller(avant[a].M, g), brouiller(avant[a].W, g), brouiller(avant[a].Z, g);
+      sans_garde[a] = avant[a];
+    }
+    double sommes[MAX];
+    const unsigned gardees = c.epoques(adresses, c.k, X, Y, nb, bornes, vers_avant, sommes);
+    const std::string ou = "epoch " + std::to_string(n);
+    ASSERT_EQ(gardees, attendues) << ou;
+    for (int a = 0; a < c.k; a++) {
       const double somme_seul = epoque_noyau(&seul[a], X, Y, nb);
-      const std::string ou = "epoch " + std::to_string(n) + ", record " + std::to_string(a);
-      ASSERT_TRUE(meme_valeur(sommes[a], somme_ref))
-          << ou << ": sum " << en_hexa(sommes[a]) << " instead of " << en_hexa(somme_ref);
-      ASSERT_TRUE(meme_valeur(sommes[a], somme_seul)) << ou;
-      ASSERT_EQ(premiere_difference(cote[a], ref[a]), "") << ou;
-      ASSERT_EQ(premiere_difference(cote[a], seul[a]), "") << ou;
+      const std::string ici = ou + ", record " + std::to_string(a);
+      ASSERT_TRUE(meme_valeur(sommes_ref[a], somme_seul)) << ici << ": the reference's split";
+      ASSERT_TRUE(meme_valeur(sommes[a], sommes_ref[a]))
+          << ici << ": sum " << en_hexa(sommes[a]) << " instead of " << en_hexa(sommes_ref[a]);
+      ASSERT_TRUE(memes_poids(poids_de(cote[a]), poids_de(ref[a]))) << ici << ": weights";
+      ASSERT_EQ(premiere_difference(seul[a], ref[a]), "") << ici;
+      const PoidsReseau &attendu = ((gardees >> a) & 1) != 0 ? avant_ref[a] : sans_garde[a];
+      ASSERT_TRUE(memes_poids(avant[a], attendu)) << ici << ": weights before the last step";
       baisser_taux(&ref[a]);
       baisser_taux(&seul[a]);
       baisser_taux(&cote[a]);

@@ -115,10 +115,14 @@ enum class Sorte { voies, reseaux };
 // Trains nb attempts from depart in a group of the kind asked (the lanes in blocks of at
 // most largeur lanes), and nb copies with the reference epoch, the rate lowered between
 // epochs, and compares after every epoch: the sums, the kept attempts (by turns a bound of
-// -inf, +inf, the reference's mean itself and the next double above it), each attempt's
+// -inf, +inf twice, so that two epochs in a row are kept, the reference's mean itself and
+// the next double above it), each attempt's
 // record now (the lanes: its weights) with the reference's, and each kept record given
-// back with the reference's record at its last kept epoch.
-static void comparer(const Cas &c, Sorte sorte, int nb, int largeur, const Echantillons &ech) {
+// back with the reference's record at its last kept epoch. Records and kept records are
+// asked for every `tous` epochs and at the last: in between, a group goes on as it left
+// them, and the kept record asked for is that of the last of several kept epochs.
+static void comparer(const Cas &c, Sorte sorte, int nb, int largeur, const Echantillons &ech,
+                     int tous = 1) {
   std::mt19937_64 alea(20261224 + nb);
   std::vector<Reseau> depart, reference, derniere_gardee;
   for (int n = 0; n < nb; n++) {
@@ -146,8 +150,8 @@ static void comparer(const Cas &c, Sorte sorte, int nb, int largeur, const Echan
       eta[n] = reference[n].eta;
       attendue[n] = somme_epoque_reference(&reference[n], ech.x.data(), ech.y.data(), ech.nombre());
       const double moyenne = attendue[n] / static_cast<double>(ech.nombre());
-      const double bornes_possibles[] = {-inf, inf, moyenne, std::nextafter(moyenne, inf)};
-      bornes[n] = bornes_possibles[(epoque + n) % 4];
+      const double bornes_possibles[] = {-inf, inf, inf, moyenne, std::nextafter(moyenne, inf)};
+      bornes[n] = bornes_possibles[(epoque + n) % 5];
       if (moyenne < bornes[n]) {
         attendues |= 1u << n;
         derniere_gardee[n] = reference[n];
@@ -162,15 +166,16 @@ static void comparer(const Cas &c, Sorte sorte, int nb, int largeur, const Echan
     for (int n = 0; n < nb; n++) {
       ASSERT_TRUE(meme_valeur(sommes[n], attendue[n]))
           << ou << ", attempt " << n << ": sum " << sommes[n] << " instead of " << attendue[n];
-      rendre_reseau(&groupe, n);
-      Reseau maintenant = reseaux[n];
-      if (sorte == Sorte::voies) {
-        // The lanes' record holds only the weights given back; the rest is not theirs.
-        maintenant = reference[n];
-        std::memcpy(maintenant.M, reseaux[n].M, sizeof maintenant.M);
-        std::memcpy(maintenant.W, reseaux[n].W, sizeof maintenant.W);
-        std::memcpy(maintenant.Z, reseaux[n].Z, sizeof maintenant.Z);
+      if (epoque % tous != 0 && epoque != c.nb_epoques) {
+        baisser_taux(&reference[n]);
+        continue;
       }
+      rendre_reseau(&groupe, n);
+      // The record holds only the weights given back; the rest is not the group's.
+      Reseau maintenant = reference[n];
+      std::memcpy(maintenant.M, reseaux[n].M, sizeof maintenant.M);
+      std::memcpy(maintenant.W, reseaux[n].W, sizeof maintenant.W);
+      std::memcpy(maintenant.Z, reseaux[n].Z, sizeof maintenant.Z);
       ASSERT_TRUE(memes_octets(maintenant, reference[n])) << ou << ", attempt " << n << ", now";
       if ((groupe.gardees >> n) & 1) {
         rendre_garde(&groupe, n);
@@ -182,12 +187,13 @@ static void comparer(const Cas &c, Sorte sorte, int nb, int largeur, const Echan
   }
 }
 
-// The lanes in blocks of largeur lanes (the records kind where the lanes may not run); the
-// records, which have no blocks, once, with the widest.
+// The lanes in blocks of largeur lanes (the records kind where the lanes may not run),
+// asked for after every epoch; the records, which have no blocks, once, with the widest,
+// asked for after every third epoch.
 static void comparer(const Cas &c, int nb, int largeur, const Echantillons &ech) {
   comparer(c, Sorte::voies, nb, largeur, ech);
   if (largeur == NB_VOIES && !::testing::Test::HasFatalFailure())
-    comparer(c, Sorte::reseaux, nb, largeur, ech);
+    comparer(c, Sorte::reseaux, nb, largeur, ech, 3);
 }
 
 // The widths of block a caller may ask for: two lanes (NEON's), four (the plan's with
