@@ -75,12 +75,14 @@ struct Lot {
 // rule); moves *suivante past them and returns their end.
 static char *former_lignes(char *p, const char *fin, const SuiviEssai &e, int essai, int *suivante,
                            int derniere, double *best) {
+  SuiteProgression lignes;
+  debuter_progression(&lignes, essai, *suivante, *best);
   for (; *suivante <= derniere && fin - p >= TAILLE_LIGNE_PROGRESSION; ++*suivante) {
     const double erreur_moyenne = e.moyennes[*suivante].load(std::memory_order_relaxed);
     if (erreur_moyenne < *best) {
       *best = erreur_moyenne;
     }
-    p = former_progression(p, essai, *suivante, erreur_moyenne, *best);
+    p = former_progression_suivante(&lignes, p, erreur_moyenne, *best);
   }
   return p;
 }

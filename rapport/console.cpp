@@ -57,7 +57,11 @@ char *ecrire_reel(char *p, double v) {
   // The sign as printf writes it: also for -0.0 and for negatives that round to zero.
   if (bits >> 63 != 0)
     *p++ = '-';
-  p = std::to_chars(p, p + 20, n / ECHELLE).ptr;
+  // Below 1 (every mean of training): the integer part is "0".
+  if (n < ECHELLE)
+    *p++ = '0';
+  else
+    p = std::to_chars(p, p + 20, n / ECHELLE).ptr;
   *p++ = '.';
   const unsigned decimales = static_cast<unsigned>(n % ECHELLE);
   p[0] = static_cast<char>('0' + decimales / 1000);

@@ -21,6 +21,30 @@ constexpr int TAILLE_LIGNE_PROGRESSION = 2 * TAILLE_REEL_CONSOLE + 64;
 // its end of line; needs TAILLE_LIGNE_PROGRESSION bytes and returns the end.
 char *former_progression(char *p, int essai, int epoque, double erreur_moyenne, double best_erreur);
 
+// The progress lines of one attempt, epoch after epoch, each the bytes of
+// former_progression: what repeats from one line to the next is kept from the line
+// before (the attempt's number with its " : ", the epoch's digits, raised by one in
+// place, and the text of the lowest mean, formed again only where its bits change), so
+// that a line costs one conversion where the mean alone changes.
+struct SuiteProgression {
+  char debut[16]; // "essai : "
+  int taille_debut;
+  char epoque[16]; // the digits of the next line's epoch
+  int taille_epoque;
+  unsigned long long bits_best; // the lowest mean whose text is held, by its bits
+  char best[TAILLE_REEL_CONSOLE];
+  int taille_best;
+};
+
+// Writes s whole: its next line is that of epoch epoque (0 <= epoque < INT_MAX) of attempt
+// essai, the text held that of best_erreur.
+void debuter_progression(SuiteProgression *s, int essai, int epoque, double best_erreur);
+
+// Forms at p the line of s's next epoch, as former_progression does, and moves s to the
+// epoch after it; needs TAILLE_LIGNE_PROGRESSION bytes and returns the end.
+char *former_progression_suivante(SuiteProgression *s, char *p, double erreur_moyenne,
+                                  double best_erreur);
+
 // The progress line of an epoch on c->flux, formed by former_progression.
 void affiche_progression(ConsoleEssais *c, int essai, int epoque, double erreur_moyenne,
                          double best_erreur);

@@ -209,6 +209,33 @@ INSTANTIATE_TEST_SUITE_P(
                       Famille{"deux_puissance_cinquante", autour_de_deux_puissance_cinquante}),
     [](const ::testing::TestParamInfo<Famille> &info) { return std::string(info.param.nom); });
 
+// Lines of one attempt formed in a row: each the bytes of former_progression, across
+// the epochs where the number gains a digit, with a lowest mean that holds, changes, or
+// changes bits alone (-0.0 after 0.0).
+TEST(SuiteProgression, CommeLigneParLigne) {
+  struct Cas {
+    int essai, premiere, nombre;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> bests = {0.3087, 0.3087, 0.0307, 0.0, -0.0, -0.0, 12.5, nan, nan, 0.03};
+  for (const Cas &c : {Cas{1, 1, 30}, Cas{6, 95, 20}, Cas{12, 995, 10}, Cas{3, 99995, 10},
+                       Cas{2, 2147483640, 7}}) {
+    SuiteProgression suite;
+    debuter_progression(&suite, c.essai, c.premiere, bests[0]);
+    for (int k = 0; k < c.nombre; k++) {
+      const int epoque = c.premiere + k;
+      const double moyenne = 0.01 * k + 0.00005;
+      const double best = bests[static_cast<size_t>(k) % bests.size()];
+      char attendu[TAILLE_LIGNE_PROGRESSION], obtenu[TAILLE_LIGNE_PROGRESSION];
+      const char *fin_attendu = former_progression(attendu, c.essai, epoque, moyenne, best);
+      const char *fin_obtenu = former_progression_suivante(&suite, obtenu, moyenne, best);
+      ASSERT_EQ(std::string(obtenu, static_cast<size_t>(fin_obtenu - obtenu)),
+                std::string(attendu, static_cast<size_t>(fin_attendu - attendu)))
+          << "attempt " << c.essai << ", epoch " << epoque;
+    }
+  }
+}
+
 TEST(EcrireEntier, EntiersSimples) {
   for (int n : {0, 1, 9, 10, 100000, -7}) {
     char texte[16];
