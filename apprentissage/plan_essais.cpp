@@ -21,8 +21,9 @@ PlanEssais plan_essais(int nb_cpu, int largeur, int cote) {
   // With lanes and one CPU, the six in one group, in blocks of the target's width: as
   // few blocks as that width allows. One block of eight lanes (AVX-512) costs less than
   // two of three side by side; three blocks of two (SSE4, NEON) are three quarters of
-  // the four blocks that 3 + 3 take; with four lanes (AVX2), 4 + 2 are two blocks, as
-  // 3 + 3 are.
+  // the four blocks that 3 + 3 take; with four lanes (AVX2), one block and the two left
+  // side by side, which the group itself decides (en_voies, noyaux/noyau_groupe.h), as
+  // it takes the third of a group of three on two-lane targets alone.
   const int cpu = std::max(1, nb_cpu);
   PlanEssais plan;
   const bool un_bloc = largeur > 1 && cpu == 1;

@@ -6,6 +6,14 @@
 
 #include <cstring>
 
+int en_voies(int nb, int bloc, int cote) {
+  const int reste = nb % bloc;
+  if (nb <= bloc || reste == 0 || reste > cote) {
+    return nb;
+  }
+  return nb - reste;
+}
+
 void charger_groupe(GroupeEssais *g, EssaisVoies *voies, Reseau *const reseaux[],
                     Reseau *const gardes[], int nb, int largeur) {
   *g = GroupeEssais{};
@@ -17,7 +25,9 @@ void charger_groupe(GroupeEssais *g, EssaisVoies *voies, Reseau *const reseaux[]
     g->gardes[n] = gardes[n];
   }
   if (g->voies != nullptr) {
-    charger_essais(g->voies, reseaux, nb, largeur);
+    const int bloc = largeur < largeur_essais() ? largeur : largeur_essais();
+    g->en_voies = en_voies(nb, bloc, epoques_cote_a_cote());
+    charger_essais(g->voies, reseaux, g->en_voies, largeur);
   }
 }
 
@@ -26,23 +36,29 @@ unsigned epoque_groupe(GroupeEssais *g, const double x[], const double y[], int 
   g->x_dernier = x[nb_exemples];
   g->y_dernier = y[nb_exemples];
   unsigned gardees = 0;
-  if (g->voies != nullptr) {
-    for (int n = 0; n < g->nb; n++) {
+  if (g->en_voies > 0) {
+    for (int n = 0; n < g->en_voies; n++) {
       g->voies->eta[n] = eta[n];
     }
     gardees = epoque_essais(g->voies, x, y, nb_exemples, bornes, sommes);
-  } else {
+  }
+  // The records, attempts en_voies to nb - 1.
+  const int a = g->en_voies;
+  if (a < g->nb) {
     PoidsReseau *avant[NB_VOIES];
-    for (int n = 0; n < g->nb; n++) {
+    for (int n = a; n < g->nb; n++) {
       g->reseaux[n]->eta = eta[n];
       avant[n] = &g->avant[n];
     }
-    gardees = epoques_noyau(g->reseaux, g->nb, x, y, nb_exemples, bornes, avant, sommes);
-    for (int n = 0; n < g->nb; n++) {
-      if (((gardees >> n) & 1) != 0) {
+    const unsigned reseaux = epoques_noyau(g->reseaux + a, g->nb - a, x, y, nb_exemples, bornes + a,
+                                           avant + a, sommes + a)
+                             << a;
+    for (int n = a; n < g->nb; n++) {
+      if (((reseaux >> n) & 1) != 0) {
         g->eta_gardes[n] = eta[n];
       }
     }
+    gardees |= reseaux;
   }
   g->gardees |= gardees;
   return gardees;
@@ -54,7 +70,7 @@ void rendre_garde(GroupeEssais *g, int n) {
   // epoch left, trace included.
   Reseau *r = g->gardes[n];
   std::memcpy(r, g->reseaux[n], sizeof(Reseau));
-  if (g->voies != nullptr) {
+  if (n < g->en_voies) {
     lire_voie(g->voies->gardes, n, r);
     r->eta = g->voies->eta_gardes[n];
   } else {
@@ -76,7 +92,7 @@ void rendre_garde(GroupeEssais *g, int n) {
 }
 
 void rendre_reseau(GroupeEssais *g, int n) {
-  if (g->voies != nullptr) {
+  if (n < g->en_voies) {
     lire_voie(g->voies->poids, n, g->reseaux[n]);
   }
 }

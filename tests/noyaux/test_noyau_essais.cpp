@@ -161,7 +161,9 @@ static void comparer(const Cas &c, Sorte sorte, int nb, int largeur, const Echan
         epoque_groupe(&groupe, ech.x.data(), ech.y.data(), ech.nombre(), eta, bornes, sommes);
     const std::string ou =
         c.nom + ", " + std::to_string(nb) + " attempts, epoch " + std::to_string(epoque) + ", " +
-        (sorte == Sorte::voies ? version_essais(largeur) : std::string("records"));
+        (sorte == Sorte::voies ? version_essais(largeur) + ", " + std::to_string(groupe.en_voies) +
+                                     " of them in the lanes"
+                               : std::string("records"));
     ASSERT_EQ(gardees, attendues) << ou;
     for (int n = 0; n < nb; n++) {
       ASSERT_TRUE(meme_valeur(sommes[n], attendue[n]))
