@@ -262,7 +262,7 @@ static void entrainer_groupe_du_plan(Travail *t, int moi, int g) {
   TemoinSuivi temoin(t, moi);
   if (pris < nombre || !au_depart) {
     if (pris > 0) {
-      reprendre_essais(&temoin, essais, pris, faites, t->seuil, t->plan.nb_epoques,
+      reprendre_essais(&temoin, essais, pris, faites, nullptr, 1, t->seuil, t->plan.nb_epoques,
                        std::chrono::steady_clock::time_point::max());
     }
     return;
@@ -330,7 +330,7 @@ static void relever(Travail *t, int moi) {
       }
     }
     if (nombre > 0) {
-      reprendre_essais(&temoin, repris, nombre, faites, t->seuil, t->plan.nb_epoques,
+      reprendre_essais(&temoin, repris, nombre, faites, nullptr, 1, t->seuil, t->plan.nb_epoques,
                        std::chrono::steady_clock::time_point::max());
       continue;
     }
@@ -351,7 +351,8 @@ static void travailler(Travail *t, int moi) {
 // The next round of the relay, under its lock: the attempts not ended, the most advanced
 // first, cut into as many groups as threads (fewer where fewer attempts are left), the
 // larger groups first, so that the least advanced train alone or in the smallest groups
-// and catch up. fini where none is left. Returns the threads waiting, to be woken once
+// and catch up: the plan's group in lanes first where it has one (relais_voies), the
+// others evenly. fini where none is left. Returns the threads waiting, to be woken once
 // the lock is let go (a thread the system stops in a call to it would hold the lock).
 static unsigned former_tour(Travail *t) {
   Relais &r = t->relais;
@@ -369,9 +370,15 @@ static unsigned former_tour(Travail *t) {
   r.fini = n == 0;
   const int participants = static_cast<int>(std::bitset<32>(r.membres).count());
   r.nb_groupes = std::min(participants, n);
+  // The plan's group in lanes first, where there are attempts for it and for the others.
+  const int en_voies = t->plan.relais_voies;
+  const int premier = en_voies > 0 && n > en_voies && r.nb_groupes >= 2 ? 1 : 0;
+  const int m_reste = n - premier * en_voies;
   int k = 0;
   for (int g = 0; g < r.nb_groupes; g++) {
-    r.nombres[g] = n / r.nb_groupes + (g < n % r.nb_groupes ? 1 : 0);
+    const int h = g - premier; // place among the groups shared evenly
+    const int partage = r.nb_groupes - premier;
+    r.nombres[g] = g < premier ? en_voies : m_reste / partage + (h < m_reste % partage ? 1 : 0);
     for (int m = 0; m < r.nombres[g]; m++) {
       r.essais[g][m] = restants[k++];
     }
@@ -442,11 +449,18 @@ static bool attendre_tour(Travail *t, int moi) {
 }
 
 // A thread of the relay: at each round, takes groups of the round until none is left,
-// each trained side by side from its attempts' saves until the round's end or one of its
-// attempts ends; until every attempt has ended.
+// each trained side by side (the plan's group in lanes: one of more attempts than the
+// one-attempt epoch takes side by side) from its attempts' saves until the round's end or
+// one of its attempts ends; until every attempt has ended.
 static void relayer(Travail *t, int moi) {
   Relais &r = t->relais;
   TemoinSuivi temoin(t, moi);
+  // The plan's group in lanes, where it has one and their state can be had; else it
+  // goes side by side too.
+  Bloc<EssaisVoies> voies;
+  if (t->plan.relais_voies > 0) {
+    voies = allouer<EssaisVoies>(&t->moyens, BesoinEssais::voies);
+  }
   while (attendre_tour(t, moi)) {
     for (;;) {
       int groupe[NB_ESSAIS] = {};
@@ -474,7 +488,9 @@ static void relayer(Travail *t, int moi) {
         }
       }
       if (pris > 0) {
-        reprendre_essais(&temoin, essais, pris, faites, t->seuil, t->plan.nb_epoques, echeance);
+        EssaisVoies *v = pris > t->cote ? voies.get() : nullptr;
+        reprendre_essais(&temoin, essais, pris, faites, v, t->plan.largeur, t->seuil,
+                         t->plan.nb_epoques, echeance);
       }
     }
   }

@@ -136,7 +136,8 @@ bool entrainer_groupe(TemoinEssais *t, int premier, int nombre, EssaisVoies *voi
   return entrainer(t, essais, nombre, faites, voies, largeur, seuil, nb_epoques, nullptr);
 }
 
-bool reprendre_essais(TemoinEssais *t, const int essais[], int nombre, int faites[], double seuil,
-                      int nb_epoques, std::chrono::steady_clock::time_point echeance) {
-  return entrainer(t, essais, nombre, faites, nullptr, 1, seuil, nb_epoques, &echeance);
+bool reprendre_essais(TemoinEssais *t, const int essais[], int nombre, int faites[],
+                      EssaisVoies *voies, int largeur, double seuil, int nb_epoques,
+                      std::chrono::steady_clock::time_point echeance) {
+  return entrainer(t, essais, nombre, faites, voies, largeur, seuil, nb_epoques, &echeance);
 }

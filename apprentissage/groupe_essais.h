@@ -58,7 +58,8 @@ protected:
 bool entrainer_groupe(TemoinEssais *t, int premier, int nombre, EssaisVoies *voies, int largeur,
                       double seuil, int nb_epoques);
 
-// The same for the attempts essais[0..nombre-1] in their records (no lanes), attempt
+// The same for the attempts essais[0..nombre-1] in their records, or in the lanes of
+// voies where it is not null (blocks of at most largeur lanes), attempt
 // essais[n] from its epoch faites[n] + 1 on, until each has ended or, once echeance has
 // passed, or one of them has ended, at the start of the next epoch: the attempts still
 // training then pause, saved, faites[n] the epochs each has trained, their ends not told,
@@ -66,7 +67,8 @@ bool entrainer_groupe(TemoinEssais *t, int premier, int nombre, EssaisVoies *voi
 // it would train alone, so the grouping changes none of its bits. The records t places
 // hold each attempt's state after faites[n] epochs: working record, kept record whole
 // (where faites[n] >= 1) and lowest mean.
-bool reprendre_essais(TemoinEssais *t, const int essais[], int nombre, int faites[], double seuil,
-                      int nb_epoques, std::chrono::steady_clock::time_point echeance);
+bool reprendre_essais(TemoinEssais *t, const int essais[], int nombre, int faites[],
+                      EssaisVoies *voies, int largeur, double seuil, int nb_epoques,
+                      std::chrono::steady_clock::time_point echeance);
 
 #endif

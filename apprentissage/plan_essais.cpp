@@ -51,6 +51,15 @@ PlanEssais plan_essais(int nb_cpu, int largeur, int cote) {
   // attempt trains alone part of the time, the pairs re-formed from the most advanced.
   plan.relais_us =
       largeur > 1 && cote >= 2 && cpu > NB_ESSAIS / 2 && cpu < NB_ESSAIS ? RELAIS_US : 0;
+  // On two CPUs with lanes of four and pairs side by side (AVX2), three attempts in a
+  // block cost as much as four, and a pair side by side costs less an attempt than
+  // either: four in lanes and two side by side, in relay, each attempt taking its turn
+  // in the pair (by the per-call figures, about 7 % less than 3 + 3 in lanes).
+  plan.relais_voies = 0;
+  if (cpu == 2 && largeur == NB_PAR_GROUPE && cote == NB_ESSAIS - NB_PAR_GROUPE) {
+    plan.relais_us = RELAIS_US;
+    plan.relais_voies = NB_PAR_GROUPE;
+  }
   plan.nb_epoques = NB_EPOQUES;
   return plan;
 }

@@ -26,6 +26,10 @@ struct PlanEssais {
   // train the attempts side by side in rounds of relais_us microseconds, the attempts
   // shared out anew at each round, the least advanced alone or in the smallest groups.
   int relais_us;
+  // In relay, 0, or the attempts of a round's first group, the most advanced, in lanes
+  // (blocks of at most largeur), where more attempts than that are left; the others
+  // shared evenly, side by side.
+  int relais_voies;
   int nb_epoques; // epochs per attempt at most, 1 to NB_EPOQUES: NB_EPOQUES in the program;
                   // a test may ask fewer, its whole trainings then cheaper
 };

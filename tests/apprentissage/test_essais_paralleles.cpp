@@ -169,11 +169,13 @@ PlanEssais plan_fait_main(int nb_fils, std::vector<int> tailles, int largeur = N
 }
 
 // The attempts in relay on nb_fils threads, in rounds of relais_us microseconds: rounds
-// shorter than the program's, so that the attempts change companions hundreds of times.
-PlanEssais plan_en_relais(int nb_fils, int relais_us) {
+// shorter than the program's, so that the attempts change companions hundreds of times;
+// with en_voies, each round's first group of as many attempts in lanes of four.
+PlanEssais plan_en_relais(int nb_fils, int relais_us, int en_voies = 0) {
   PlanEssais plan = plan_essais(nb_fils, NB_PAR_GROUPE, 2);
   plan.nb_fils = nb_fils;
   plan.relais_us = relais_us;
+  plan.relais_voies = en_voies;
   return plan;
 }
 
@@ -295,10 +297,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Configuration{"plan_4_cpu", plan_du_programme(4)},
                       Configuration{"plan_5_cpu", plan_du_programme(5)},
                       Configuration{"plan_6_cpu", plan_du_programme(6)},
-                      // In relay, whatever the kernels, on one, two and four threads.
+                      // In relay, whatever the kernels, on one, two and four threads,
+                      // and on two with four attempts of each round in lanes.
                       Configuration{"relais_un_fil", plan_en_relais(1, 1000)},
                       Configuration{"relais_deux_fils", plan_en_relais(2, 1000)},
-                      Configuration{"relais_quatre_fils", plan_en_relais(4, 1000)}),
+                      Configuration{"relais_quatre_fils", plan_en_relais(4, 1000)},
+                      Configuration{"relais_voies_deux_fils",
+                                    plan_en_relais(2, 1000, NB_PAR_GROUPE)}),
     [](const auto &info) { return std::string(info.param.nom); });
 
 // An attempt converges: the run ends there, later attempts print nothing.
@@ -335,25 +340,27 @@ const Configuration VOIES8_1A4_ET_5A6{"voies8_1a4_et_5a6", plan_fait_main(2, {4,
 const Configuration VOIES_1A4_PUIS_5A6{"voies_1a4_puis_5a6", plan_fait_main(1, {4, 2})};
 const Configuration RELAIS_QUATRE_FILS{"relais_quatre_fils", plan_en_relais(4, 1000)};
 const Configuration RELAIS_UN_FIL{"relais_un_fil", plan_en_relais(1, 1000)};
+const Configuration RELAIS_VOIES_DEUX_FILS{"relais_voies_deux_fils",
+                                           plan_en_relais(2, 1000, NB_PAR_GROUPE)};
 
 INSTANTIATE_TEST_SUITE_P(
     Cas, EssaisCompletsConvergence,
-    ::testing::Values(CasDeConvergence{UN_CPU, 0}, CasDeConvergence{UN_CPU, 1},
-                      CasDeConvergence{TOUS_LES_CPU, 0}, CasDeConvergence{TOUS_LES_CPU, 1},
-                      CasDeConvergence{TOUS_LES_CPU, 2}, CasDeConvergence{TOUS_LES_CPU, 3},
-                      CasDeConvergence{DEUX_CPU, 2}, CasDeConvergence{SIX_FILS, 3},
-                      CasDeConvergence{VOIES_UN_FIL, 0}, CasDeConvergence{VOIES_UN_FIL, 1},
-                      CasDeConvergence{VOIES_DEUX_FILS, 2}, CasDeConvergence{VOIES_DEUX_FILS, 3},
-                      CasDeConvergence{VOIES_1A4_PUIS_5A6, 1}, CasDeConvergence{VOIES8_UN_FIL, 0},
-                      CasDeConvergence{VOIES8_UN_FIL, 1}, CasDeConvergence{VOIES8_UN_FIL, 2},
-                      CasDeConvergence{VOIES8_UN_FIL, 3}, CasDeConvergence{VOIES8_1A4_ET_5A6, 2},
-                      CasDeConvergence{VOIES8_1A4_ET_5A6, 3}, CasDeConvergence{COTE_3_ET_3, 0},
-                      CasDeConvergence{COTE_3_ET_3, 2}, CasDeConvergence{COTE_3_ET_3, 3},
-                      CasDeConvergence{COTE_2_PUIS_4, 1}, CasDeConvergence{COTE_2_PUIS_4, 3},
-                      CasDeConvergence{RELAIS_QUATRE_FILS, 0},
-                      CasDeConvergence{RELAIS_QUATRE_FILS, 2},
-                      CasDeConvergence{RELAIS_QUATRE_FILS, 3}, CasDeConvergence{RELAIS_UN_FIL, 1},
-                      CasDeConvergence{RELAIS_UN_FIL, 3}),
+    ::testing::Values(
+        CasDeConvergence{UN_CPU, 0}, CasDeConvergence{UN_CPU, 1}, CasDeConvergence{TOUS_LES_CPU, 0},
+        CasDeConvergence{TOUS_LES_CPU, 1}, CasDeConvergence{TOUS_LES_CPU, 2},
+        CasDeConvergence{TOUS_LES_CPU, 3}, CasDeConvergence{DEUX_CPU, 2},
+        CasDeConvergence{SIX_FILS, 3}, CasDeConvergence{VOIES_UN_FIL, 0},
+        CasDeConvergence{VOIES_UN_FIL, 1}, CasDeConvergence{VOIES_DEUX_FILS, 2},
+        CasDeConvergence{VOIES_DEUX_FILS, 3}, CasDeConvergence{VOIES_1A4_PUIS_5A6, 1},
+        CasDeConvergence{VOIES8_UN_FIL, 0}, CasDeConvergence{VOIES8_UN_FIL, 1},
+        CasDeConvergence{VOIES8_UN_FIL, 2}, CasDeConvergence{VOIES8_UN_FIL, 3},
+        CasDeConvergence{VOIES8_1A4_ET_5A6, 2}, CasDeConvergence{VOIES8_1A4_ET_5A6, 3},
+        CasDeConvergence{COTE_3_ET_3, 0}, CasDeConvergence{COTE_3_ET_3, 2},
+        CasDeConvergence{COTE_3_ET_3, 3}, CasDeConvergence{COTE_2_PUIS_4, 1},
+        CasDeConvergence{COTE_2_PUIS_4, 3}, CasDeConvergence{RELAIS_QUATRE_FILS, 0},
+        CasDeConvergence{RELAIS_QUATRE_FILS, 2}, CasDeConvergence{RELAIS_QUATRE_FILS, 3},
+        CasDeConvergence{RELAIS_UN_FIL, 1}, CasDeConvergence{RELAIS_UN_FIL, 3},
+        CasDeConvergence{RELAIS_VOIES_DEUX_FILS, 1}, CasDeConvergence{RELAIS_VOIES_DEUX_FILS, 3}),
     [](const auto &info) {
       return std::string(info.param.configuration.nom) + "_baisse" +
              std::to_string(info.param.baisse);
@@ -624,6 +631,7 @@ INSTANTIATE_TEST_SUITE_P(
         // In relay: the rounds go on without the held thread.
         CasDeRetenue{RELAIS_QUATRE_FILS, 1, -1}, CasDeRetenue{RELAIS_QUATRE_FILS, 3, 2},
         CasDeRetenue{Configuration{"relais_deux_fils", plan_en_relais(2, 1000)}, 6, -1},
+        CasDeRetenue{RELAIS_VOIES_DEUX_FILS, 2, -1},
         CasDeRetenue{Configuration{"plan_5_cpu", plan_du_programme(5)}, 2, -1}),
     nom_de_retenue);
 

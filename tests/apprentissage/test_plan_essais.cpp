@@ -15,6 +15,7 @@ struct CasDePlan {
   int plan_largeur;         // lanes of a block at most in the plan's groups
   bool cote_a_cote;         // the groups of several attempts side by side, not in lanes
   bool relais = false;      // the attempts in relay among the threads instead
+  int relais_voies = 0;     // in relay, the attempts of a round's first group, in lanes
 };
 
 class PlanDesEssais : public ::testing::TestWithParam<CasDePlan> {};
@@ -35,6 +36,7 @@ TEST_P(PlanDesEssais, GroupesConsecutifsEtFils) {
   }
   EXPECT_EQ(essai, NB_ESSAIS + 1);
   EXPECT_EQ(plan.relais_us, c.relais ? RELAIS_US : 0);
+  EXPECT_EQ(plan.relais_voies, c.relais_voies);
   EXPECT_EQ(plan.nb_epoques, NB_EPOQUES);
 }
 
@@ -53,9 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         CasDePlan{1, 2, 1, 1, {6}, 8, false}, CasDePlan{0, 2, 1, 1, {6}, 8, false},
         CasDePlan{2, 2, 1, 2, {3, 3}, 4, false}, CasDePlan{3, 2, 1, 3, {2, 2, 2}, 4, false},
         CasDePlan{4, 2, 1, 4, {2, 2, 1, 1}, 4, false},
-        // Lanes of four, two side by side (AVX2): the six in one group on one CPU, threes
-        // in lanes on two, pairs side by side.
-        CasDePlan{1, 4, 2, 1, {6}, 8, false}, CasDePlan{2, 4, 2, 2, {3, 3}, 4, false},
+        // Lanes of four, two side by side (AVX2): the six in one group on one CPU; on two,
+        // in relay, four in lanes and a pair side by side; pairs side by side on three.
+        CasDePlan{1, 4, 2, 1, {6}, 8, false},
+        CasDePlan{2, 4, 2, 2, {3, 3}, 4, false, true, NB_PAR_GROUPE},
         // On four and five CPUs, where pairs and lone attempts would share them, in relay.
         CasDePlan{3, 4, 2, 3, {2, 2, 2}, 4, true},
         CasDePlan{4, 4, 2, 4, {2, 2, 1, 1}, 4, true, true},
