@@ -365,8 +365,16 @@ static unsigned former_tour(Travail *t) {
       restants[n++] = essai;
     }
   }
-  std::stable_sort(restants, restants + n,
-                   [&faites](int a, int b) { return faites[a] > faites[b]; });
+  // The most advanced first, equal counts in attempt order: an insertion sort of six at
+  // most, which asks for no memory (std::stable_sort asks for a buffer at every round).
+  for (int i = 1; i < n; i++) {
+    const int essai = restants[i];
+    int j = i;
+    for (; j > 0 && faites[restants[j - 1]] < faites[essai]; j--) {
+      restants[j] = restants[j - 1];
+    }
+    restants[j] = essai;
+  }
   r.fini = n == 0;
   const int participants = static_cast<int>(std::bitset<32>(r.membres).count());
   r.nb_groupes = std::min(participants, n);
