@@ -19,9 +19,7 @@ unsigned epoques_une_a_une(Reseau *const r[], int k, const double x[], const dou
   for (int a = 0; a < k; a++) {
     const double premieres = epoque_noyau(r[a], x, y, nb_exemples - 1);
     PoidsReseau poids;
-    std::memcpy(poids.M, r[a]->M, sizeof poids.M);
-    std::memcpy(poids.W, r[a]->W, sizeof poids.W);
-    std::memcpy(poids.Z, r[a]->Z, sizeof poids.Z);
+    noter_poids(*r[a], &poids);
     const int d = nb_exemples - 1;
     sommes[a] = premieres + epoque_noyau(r[a], x + d, y + d, 1);
     if (sommes[a] / static_cast<double>(nb_exemples) < bornes[a]) {
@@ -52,6 +50,24 @@ const Version &version() {
 }
 
 } // namespace
+
+void noter_poids(const Reseau &r, PoidsReseau *p) {
+  for (int i = 1; i <= NB_C1; i++) {
+    p->M[1][i] = r.M[1][i];
+    std::memcpy(p->W[i] + 1, r.W[i] + 1, sizeof(double) * NB_C2);
+  }
+  for (int j = 1; j <= NB_C2; j++)
+    p->Z[j][1] = r.Z[j][1];
+}
+
+void lire_poids(const PoidsReseau &p, Reseau *r) {
+  for (int i = 1; i <= NB_C1; i++) {
+    r->M[1][i] = p.M[1][i];
+    std::memcpy(r->W[i] + 1, p.W[i] + 1, sizeof(double) * NB_C2);
+  }
+  for (int j = 1; j <= NB_C2; j++)
+    r->Z[j][1] = p.Z[j][1];
+}
 
 double epoque_noyau(Reseau *r, const double x[], const double y[], int nb_exemples) {
   return version().epoque(r, x, y, nb_exemples);

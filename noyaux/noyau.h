@@ -24,6 +24,10 @@ struct PoidsReseau {
   double Z[NB_C2 + 1][NB_SORTIES + 1];
 };
 
+// M, W and Z of r into p, and back; index 0 of neither is read or written.
+void noter_poids(const Reseau &r, PoidsReseau *p);
+void lire_poids(const PoidsReseau &p, Reseau *r);
+
 // The epoch of training for each of the k records r[0..k-1] (k >= 0, distinct records,
 // nb_exemples >= 1): M, W and Z of r[a] as epoque_noyau leaves them, its sum in sommes[a];
 // its trace fields are not the epoch's (unwritten, or left by an earlier step). Record a

@@ -534,25 +534,23 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
     // above: left to the next step's forward pass, or, in the last step, added here for
     // its trace and the record (TRACE), or for the record alone (POIDS: the rows keep W
     // before the change).
-    if (TRACE) {
+    if (TRACE || POIDS) {
       for (int i = 0; i < NB_C1; i++) {
         const auto f = hn::Set(d, t.facteur1[i]);
         for (int v = 0; v < NB_C2; v += N) {
           const auto delta_W = hn::Mul(f, t.delta2.lire(d, v));
-          hn::Store(hn::Add(hn::Load(d, q.W[i] + v), delta_W), d, q.W[i] + v);
-          ranger(d, r[a]->delta_W[i + 1] + 1 + v, delta_W, NB_C2 - v);
+          const auto w = hn::Add(hn::Load(d, q.W[i] + v), delta_W);
+          if (POIDS) {
+            ranger(d, r[a]->W[i + 1] + 1 + v, w, NB_C2 - v);
+          } else {
+            hn::Store(w, d, q.W[i] + v);
+            ranger(d, r[a]->delta_W[i + 1] + 1 + v, delta_W, NB_C2 - v);
+          }
         }
       }
-    } else if (POIDS) {
-      for (int i = 0; i < NB_C1; i++) {
-        const auto f = hn::Set(d, t.facteur1[i]);
-        for (int v = 0; v < NB_C2; v += N) {
-          const auto delta_W = hn::Mul(f, t.delta2.lire(d, v));
-          ranger(d, r[a]->W[i + 1] + 1 + v, hn::Add(hn::Load(d, q.W[i] + v), delta_W), NB_C2 - v);
-        }
-      }
-      for (int j = 1; j <= NB_C2; j++)
-        r[a]->Z[j][1] = z_apres[a][j - 1];
+      if (POIDS)
+        for (int j = 1; j <= NB_C2; j++)
+          r[a]->Z[j][1] = z_apres[a][j - 1];
     } else {
       for (int v = 0; v < NB_C1; v += N)
         hn::Store(hn::Load(d, t.facteur1 + v), d, q.facteur1 + v);

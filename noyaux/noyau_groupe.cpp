@@ -74,14 +74,7 @@ void rendre_garde(GroupeEssais *g, int n) {
     lire_voie(g->voies->gardes, n, r);
     r->eta = g->voies->eta_gardes[n];
   } else {
-    const PoidsReseau &p = g->avant[n];
-    for (int i = 1; i <= NB_C1; i++) {
-      r->M[1][i] = p.M[1][i];
-      std::memcpy(r->W[i] + 1, p.W[i] + 1, sizeof(double) * NB_C2);
-    }
-    for (int j = 1; j <= NB_C2; j++) {
-      r->Z[j][1] = p.Z[j][1];
-    }
+    lire_poids(g->avant[n], r);
     r->eta = g->eta_gardes[n];
   }
   r->entree[1] = g->x_dernier;

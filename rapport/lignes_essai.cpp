@@ -13,15 +13,9 @@ template <int N> static char *ecrire_texte(char *p, const char (&texte)[N]) {
 
 char *former_progression(char *p, int essai, int epoque, double erreur_moyenne,
                          double best_erreur) {
-  p = ecrire_entier(p, essai);
-  p = ecrire_texte(p, " : ");
-  p = ecrire_entier(p, epoque);
-  p = ecrire_texte(p, " --->  ");
-  p = ecrire_reel(p, erreur_moyenne);
-  p = ecrire_texte(p, " best : ");
-  p = ecrire_reel(p, best_erreur);
-  *p++ = '\n';
-  return p;
+  SuiteProgression s;
+  debuter_progression(&s, essai, epoque, best_erreur);
+  return former_progression_suivante(&s, p, erreur_moyenne, best_erreur);
 }
 
 // Bytes of each copy of a part held in a SuiteProgression.
@@ -30,23 +24,30 @@ static_assert(TAILLE_LIGNE_PROGRESSION >=
                   16 + 16 + 7 + TAILLE_REEL_CONSOLE + 8 + TAILLE_REEL_CONSOLE + 1 + COPIE,
               "a line's room holds a line and a copy's reach past it");
 
+// The bits of v.
+static unsigned long long bits_de(double v) {
+  unsigned long long bits;
+  static_assert(sizeof bits == sizeof v, "a double's bits");
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
 // The text of best_erreur held in s, and its bits.
-static void tenir_best(SuiteProgression *s, unsigned long long bits, double best_erreur) {
-  s->bits_best = bits;
+static void tenir_best(SuiteProgression *s, double best_erreur) {
+  s->bits_best = bits_de(best_erreur);
   s->taille_best = static_cast<int>(ecrire_reel(s->best, best_erreur) - s->best);
 }
 
 void debuter_progression(SuiteProgression *s, int essai, int epoque, double best_erreur) {
-  // Every byte a copy reads has a value.
-  std::memset(s, 0, sizeof *s);
+  // Every byte a copy reads has a value: those of the parts' copies of COPIE bytes.
+  std::memset(s->debut, 0, sizeof s->debut);
+  std::memset(s->epoque, 0, sizeof s->epoque);
+  std::memset(s->best, 0, COPIE);
   char *p = ecrire_entier(s->debut, essai);
   p = ecrire_texte(p, " : ");
   s->taille_debut = static_cast<int>(p - s->debut);
   s->taille_epoque = static_cast<int>(ecrire_entier(s->epoque, epoque) - s->epoque);
-  unsigned long long bits;
-  static_assert(sizeof bits == sizeof best_erreur, "a double's bits");
-  std::memcpy(&bits, &best_erreur, sizeof bits);
-  tenir_best(s, bits, best_erreur);
+  tenir_best(s, best_erreur);
 }
 
 char *former_progression_suivante(SuiteProgression *s, char *p, double erreur_moyenne,
@@ -62,10 +63,8 @@ char *former_progression_suivante(SuiteProgression *s, char *p, double erreur_mo
   p = ecrire_texte(p, " --->  ");
   p = ecrire_reel(p, erreur_moyenne);
   p = ecrire_texte(p, " best : ");
-  unsigned long long bits;
-  std::memcpy(&bits, &best_erreur, sizeof bits);
-  if (bits != s->bits_best) {
-    tenir_best(s, bits, best_erreur);
+  if (bits_de(best_erreur) != s->bits_best) {
+    tenir_best(s, best_erreur);
   }
   if (static_cast<std::size_t>(s->taille_best) <= COPIE) {
     std::memcpy(p, s->best, COPIE);

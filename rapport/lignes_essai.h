@@ -18,11 +18,12 @@ struct ConsoleEssais {
 constexpr int TAILLE_LIGNE_PROGRESSION = 2 * TAILLE_REEL_CONSOLE + 64;
 
 // Forms at p the progress line of an epoch, "essai : epoque --->  mean best : best" and
-// its end of line; needs TAILLE_LIGNE_PROGRESSION bytes and returns the end.
+// its end of line (the first line of a SuiteProgression, below); needs
+// TAILLE_LIGNE_PROGRESSION bytes and returns the end.
 char *former_progression(char *p, int essai, int epoque, double erreur_moyenne, double best_erreur);
 
-// The progress lines of one attempt, epoch after epoch, each the bytes of
-// former_progression: what repeats from one line to the next is kept from the line
+// The progress lines of one attempt, epoch after epoch, each the bytes former_progression
+// forms for it alone: what repeats from one line to the next is kept from the line
 // before (the attempt's number with its " : ", the epoch's digits, raised by one in
 // place, and the text of the lowest mean, formed again only where its bits change), so
 // that a line costs one conversion where the mean alone changes.
