@@ -30,7 +30,10 @@
 // the table. A mask says which lanes' results are wanted: only those are ever sent to
 // the slow path, the others' results are unspecified. The table is read by 128-bit
 // loads of a lane's tail and scale together, where the vectors have a length fixed at
-// compile time, and by the target's gathers where it is known only at run time (SVE).
+// compile time, and by the target's gathers where it is known only at run time (SVE);
+// a caller whose chain runs through its exps may ask for permutes of the table's
+// entries apart instead (table_exp_separee), which AVX-512's vectors do in fewer cycles
+// and more operations.
 // Lanes off glibc's fast path at its upper end (|x| >= 512, infinities and NaN) are
 // recomputed by exp_scalaire. At its lower end, |x| < 2^-54 (zero among them: every
 // hidden-1 sum of the sample x = 0), glibc returns 1.0 + x, and the fast path's
@@ -116,11 +119,56 @@ static HWY_INLINE hn::Vec<D> paires_table(D d, const int64_t *tab, const int64_t
   }
 }
 
+// Lanes of the two vectors a (lanes 0 to N - 1) and b (N to 2N - 1) chosen by the low
+// bits of each lane of indices: one permute (vpermt2q), Highway's TwoTablesLookupLanes
+// of its later versions, which this one lacks; on the targets where table_par_permutes
+// holds.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+template <class D>
+static HWY_INLINE hn::Vec<D> deux_tables(D, hn::Vec<D> a, hn::Vec<D> b, hn::Vec<D> indices) {
+  return hn::Vec<D>{_mm512_permutex2var_epi64(a.raw, indices.raw, b.raw)};
+}
+#endif
+
+// Whether a vector of d reads the table by permutes (permutes_table): AVX-512's
+// vectors of 8 lanes, 128 entries in 8 permutes of two vectors each.
+template <class D> constexpr bool table_par_permutes() {
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+  return hn::MaxLanes(D()) == 8;
+#else
+  return false;
+#endif
+}
+
+// Entry ki mod 128 of t[0..127] for each lane, by permutes of whole vectors, where the
+// loads of paires_table take a store, a load per lane and inserts: a few cycles from ki
+// to the entry, for a caller whose chain runs through its exps. With N lanes, each pair
+// of vectors of the table, 2N entries, is read by one permute on the low bits of ki,
+// and the higher bits choose among the 128 / 2N results, a bit a round.
+template <class DI>
+static HWY_INLINE hn::Vec<DI> permutes_table(DI di, const uint64_t *t, hn::Vec<DI> ki) {
+  constexpr int N = static_cast<int>(hn::MaxLanes(di));
+  constexpr int G = EXP_N / (2 * N); // results to choose from
+  const auto *table = reinterpret_cast<const int64_t *>(t);
+  hn::Vec<DI> g[G];
+  for (int m = 0; m < G; m++)
+    g[m] =
+        deux_tables(di, hn::Load(di, table + 2 * N * m), hn::Load(di, table + 2 * N * m + N), ki);
+  for (int n = G / 2, bit = 2 * N; n >= 1; n /= 2, bit *= 2) {
+    const auto haut = hn::TestBit(ki, hn::Set(di, bit));
+    for (int m = 0; m < n; m++)
+      g[m] = hn::IfThenElse(haut, g[2 * m + 1], g[2 * m]);
+  }
+  return g[0];
+}
+
 // The fast path alone: exp of each lane of x (of -x with OPPOSE) that is on it; the lanes
 // off it, in use or not, are added to *lentes, their results unspecified until
 // exp_voies_lentes recomputes them. A caller of many exps can so test once for all, and
-// take its lanes in use among those flagged (exp_lentes) in that rare case.
-template <bool OPPOSE, class D>
+// take its lanes in use among those flagged (exp_lentes) in that rare case. PERMUTES
+// reads the table by permutes where table_par_permutes says the width can: more
+// operations, fewer cycles from x to the result.
+template <bool OPPOSE, bool PERMUTES = false, class D>
 static HWY_INLINE hn::Vec<D> exp_rapide(D d, hn::Vec<D> x, hn::Mask<D> *lentes) {
   using V = hn::Vec<D>;
   const hn::RebindToSigned<D> di;
@@ -149,27 +197,32 @@ static HWY_INLINE hn::Vec<D> exp_rapide(D d, hn::Vec<D> x, hn::Mask<D> *lentes) 
   r = hn::MulAdd(kd, hn::Set(d, t.moins_ln2_lo_n), r);
 
   // 2^(k/N) = scale (1 + tail), entry j = ki mod N.
-  const auto indice = hn::ShiftLeft<1>(hn::And(ki, hn::Set(di, EXP_N - 1)));
-  const int64_t *tab = reinterpret_cast<const int64_t *>(t.tab);
   hn::Vec<decltype(di)> bits_queue, bits_echelle;
-#if HWY_HAVE_SCALABLE
-  // Vectors of a length known only at run time: the target's gathers.
-  bits_queue = hn::GatherIndex(di, tab, indice);
-  bits_echelle = hn::GatherIndex(di, tab + 1, indice);
-#else
-  if constexpr (hn::MaxLanes(d) == 1) {
-    const int64_t i = hn::GetLane(indice);
-    bits_queue = hn::Set(di, tab[i]);
-    bits_echelle = hn::Set(di, tab[i + 1]);
+  if constexpr (PERMUTES && table_par_permutes<D>()) {
+    bits_queue = permutes_table(di, table_exp_separee.queues, ki);
+    bits_echelle = permutes_table(di, table_exp_separee.echelles, ki);
   } else {
-    HWY_ALIGN int64_t ix[hn::MaxLanes(d)];
-    hn::Store(indice, di, ix);
-    const auto a = paires_table(di, tab, ix);
-    const auto b = paires_table(di, tab, ix + 1);
-    bits_queue = hn::InterleaveLower(di, a, b);
-    bits_echelle = hn::InterleaveUpper(di, a, b);
-  }
+    const auto indice = hn::ShiftLeft<1>(hn::And(ki, hn::Set(di, EXP_N - 1)));
+    const int64_t *tab = reinterpret_cast<const int64_t *>(t.tab);
+#if HWY_HAVE_SCALABLE
+    // Vectors of a length known only at run time: the target's gathers.
+    bits_queue = hn::GatherIndex(di, tab, indice);
+    bits_echelle = hn::GatherIndex(di, tab + 1, indice);
+#else
+    if constexpr (hn::MaxLanes(d) == 1) {
+      const int64_t i = hn::GetLane(indice);
+      bits_queue = hn::Set(di, tab[i]);
+      bits_echelle = hn::Set(di, tab[i + 1]);
+    } else {
+      HWY_ALIGN int64_t ix[hn::MaxLanes(d)];
+      hn::Store(indice, di, ix);
+      const auto a = paires_table(di, tab, ix);
+      const auto b = paires_table(di, tab, ix + 1);
+      bits_queue = hn::InterleaveLower(di, a, b);
+      bits_echelle = hn::InterleaveUpper(di, a, b);
+    }
 #endif
+  }
   const V queue = hn::BitCast(d, bits_queue);
   const auto haut = hn::ShiftLeft<52 - EXP_BITS_TABLE>(ki);
   const V echelle = hn::BitCast(d, hn::Add(bits_echelle, haut));

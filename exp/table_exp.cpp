@@ -5,7 +5,9 @@
 // recomputed entry by entry with MPFR by tests/exp/test_table_exp.cpp. The coefficients
 // C2 to C5 are the published ones of the algorithm (EXP_POLY_ORDER 5): a minimax fit of
 // exp(r) - 1 - r on |r| <= ln2/256, absolute error 1.555 * 2^-66.
-const TableExp table_exp = {
+namespace {
+
+constexpr TableExp TABLE = {
     0x1.71547652b82fep+7,   // N/ln2
     -0x1.62e42fefap-8,      // -ln2/N, its 37 high bits
     -0x1.cf79abc9e3b3ap-47, // -ln2/N, the rest
@@ -145,3 +147,17 @@ const TableExp table_exp = {
         0x3c5305c14160cc89, 0x3feff3c22b8f71f1, // j = 127
     },
 };
+
+constexpr TableExpSeparee separer(const TableExp &t) {
+  TableExpSeparee s = {};
+  for (int j = 0; j < EXP_N; j++) {
+    s.queues[j] = t.tab[2 * j];
+    s.echelles[j] = t.tab[2 * j + 1];
+  }
+  return s;
+}
+
+} // namespace
+
+const TableExp table_exp = TABLE;
+const TableExpSeparee table_exp_separee = separer(TABLE);

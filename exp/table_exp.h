@@ -1,6 +1,7 @@
 // The table of the exact exp in vector lanes, as constant data in the program, read by
 // every exp that takes it (the lanes' exp of exp/exp_voies-inl.h, and the gate of
-// exp/exp_garde.h that checks it).
+// exp/exp_garde.h that checks it), and the same entries apart, formed from it when the
+// program is built, for the lanes' reads by permutes.
 //
 // The constants of glibc's table-driven exp (the algorithm of ARM's optimized-routines
 // with 2^7 = 128 subintervals):
@@ -19,7 +20,7 @@
 constexpr int EXP_BITS_TABLE = 7;
 constexpr int EXP_N = 1 << EXP_BITS_TABLE; // subintervals of one octave
 
-struct TableExp {
+struct alignas(64) TableExp {
   double inv_ln2_n;      // N / ln2
   double moins_ln2_hi_n; // -ln2/N rounded to 37 bits: k times it is exact for |k| < 2^17
   double moins_ln2_lo_n; // -(ln2/N - hi) rounded
@@ -30,5 +31,14 @@ struct TableExp {
 
 // The table every exp reads, initialised before any code of the program runs.
 extern const TableExp table_exp;
+
+// The same entries apart, for reads by permutes of whole vectors: queues[j] = tab[2j]
+// and echelles[j] = tab[2j + 1], each 128 entries in rows of up to 16 lanes.
+struct alignas(64) TableExpSeparee {
+  uint64_t queues[EXP_N];
+  uint64_t echelles[EXP_N];
+};
+
+extern const TableExpSeparee table_exp_separee;
 
 #endif

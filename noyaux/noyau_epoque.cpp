@@ -26,18 +26,21 @@
 // it itself, for its trace and the record, or for the record alone).
 //
 // The values a step reads only as whole vectors (the sums and activations, what is sent
-// back to layer 1) are arrays of vectors where their size is known to the compiler, rows
-// on SVE; the weights are rows. The tricks of a width, each behind `if constexpr` on the
-// lane count, where the per-call benchmark showed that they pay: units 9 and 10 sent
-// back in pairs along their rows of W where they sit alone in a vector
+// back to layer 1) are arrays of vectors where their size is known to the compiler,
+// rows on SVE; the weights are rows. The tricks of a width, each behind `if constexpr`
+// on the lane count, where the per-call benchmark showed that they pay: units 9 and 10
+// sent back in pairs along their rows of W where they sit alone in a vector
 // (unites_par_WT), the tails of hidden layer 1 of several records in one vector for
-// their sigmoids (sigmoides_couche1), broadcasts from rows where records go side by side
-// (Valeurs). The weights go between the record and the rows once an epoch. The epoch of
-// epoque_noyau writes the last step's trace into the record as well; that of
+// their sigmoids (sigmoides_couche1), broadcasts from rows where records go side by
+// side (Valeurs); one record alone, whose step is one chain with little beside it,
+// reads the exp's table by permutes for the first vector of each hidden layer
+// (sigmoides_passe) and carries its hidden-1 sums from one step to the next in
+// registers (pas). The weights go between the record and the rows once an epoch. The
+// epoch of epoque_noyau writes the last step's trace into the record as well; that of
 // epoques_noyau, which training runs, writes only the weights after the last step, and
 // where the record is kept, those before it, still in the rows, into the weights noted:
-// the trace, which training reads only from a kept record, is rebuilt from those. Into a
-// record, by whole vectors and, for a row's last lanes, by masked stores, or on NEON
+// the trace, which training reads only from a kept record, is rebuilt from those. Into
+// a record, by whole vectors and, for a row's last lanes, by masked stores, or on NEON
 // through a row and a copy of the lanes in use: a whole vector there would write past a
 // field's last element, into the next field or past the record's end.
 #include "exp/exp_voies-inl.h"
@@ -147,15 +150,16 @@ template <class D, bool LIGNES> struct Valeurs {
 
 // 1 / (exp(-s) + 1) in the first nb lanes of vector v (lanes v to v + N - 1) of the
 // layer s, 0.0 in its spare lanes, into o: through the exp's fast path alone
-// (RAPIDE: the lanes off it added to *lentes), or through the whole exp.
-template <bool RAPIDE, class D, class O>
+// (RAPIDE: the lanes off it added to *lentes, the table read by permutes with
+// PERMUTES), or through the whole exp.
+template <bool RAPIDE, bool PERMUTES, class D, class O>
 HWY_INLINE void sigmoide_vecteur(D d, const Couche<D> &s, O *o, int v, int nb,
                                  hn::Mask<D> *lentes) {
   const auto un = hn::Set(d, 1.0);
   const auto utiles = hn::FirstN(d, static_cast<size_t>(nb - v));
   hn::Vec<D> e;
   if constexpr (RAPIDE)
-    e = exp_rapide<true>(d, s.lire(d, v), lentes);
+    e = exp_rapide<true, PERMUTES>(d, s.lire(d, v), lentes);
   else
     e = exp_signe<true>(d, s.lire(d, v), utiles);
   o->ecrire(d, v, hn::IfThenElseZero(utiles, hn::Div(un, hn::Add(e, un))));
@@ -164,16 +168,24 @@ HWY_INLINE void sigmoide_vecteur(D d, const Couche<D> &s, O *o, int v, int nb,
 // One pass of sigmoide_vecteur over K layers of NB units, s[0..K-1], then NP vectors of
 // units shared by several records, s[K..K+NP-1], NB_PAQUET lanes each, the last
 // NB_DERNIER. Every count is known to the compiler, so that the loops unroll and each
-// layer's vectors stay in registers.
+// layer's vectors stay in registers. One layer alone (one record) is the step's whole
+// chain, with nothing beside it for the core to overlap: the exps of its first vector
+// read their table by permutes, fewer cycles for more operations; the units of the
+// vectors after it enter the next sums eight additions later, time enough for the
+// loads. Several records keep the loads, fewer operations, which is what binds them.
 template <bool RAPIDE, int K, int NB, int NP, int NB_PAQUET, int NB_DERNIER, class D, class O>
 HWY_INLINE void sigmoides_passe(D d, Couche<D> *const s[], O *const o[], hn::Mask<D> *lentes) {
+  constexpr bool SEULE = K + NP == 1;
   const int N = static_cast<int>(hn::Lanes(d));
   for (int a = 0; a < K; a++)
     for (int v = 0; v < NB; v += N)
-      sigmoide_vecteur<RAPIDE>(d, *s[a], o[a], v, NB, lentes);
+      if (v == 0)
+        sigmoide_vecteur<RAPIDE, SEULE>(d, *s[a], o[a], v, NB, lentes);
+      else
+        sigmoide_vecteur<RAPIDE, false>(d, *s[a], o[a], v, NB, lentes);
   for (int b = 0; b < NP; b++)
-    sigmoide_vecteur<RAPIDE>(d, *s[K + b], o[K + b], 0, b == NP - 1 ? NB_DERNIER : NB_PAQUET,
-                             lentes);
+    sigmoide_vecteur<RAPIDE, SEULE>(d, *s[K + b], o[K + b], 0, b == NP - 1 ? NB_DERNIER : NB_PAQUET,
+                                    lentes);
 }
 
 // 1 / (exp(-s) + 1) over the layers of sigmoides_passe, 0.0 in their spare lanes, into
@@ -375,15 +387,30 @@ HWY_INLINE void paires_retour(D d, const Poids<D> p[], V c[], Reseau *const r[])
 // change, the rows keeping those before it (poids).
 enum class Fin { milieu, trace, poids };
 
+// Hidden layer 1's sums of record a on input x, (M * x) + 0.0, into somme1[a].
+template <int K, class D>
+HWY_INLINE void sommes_couche1(D d, const Poids<D> p[], double x, Couche<D> somme1[]) {
+  const int N = static_cast<int>(hn::Lanes(d));
+  const auto v_x = hn::Set(d, x);
+  for (int a = 0; a < K; a++)
+    for (int v = 0; v < NB_C1; v += N)
+      somme1[a].ecrire(d, v, hn::Add(hn::Mul(p[a].M.lire(d, v), v_x), hn::Zero(d)));
+}
+
 // One online step on input x, target y of K records side by side, record a on the
-// weights p[a] with rate eta[a]: each block of the step is issued for record 0, then
-// record 1, ..., so that the core overlaps their chains, and each record's operations
-// keep their own order, those of the step of one record alone. Writes r[a] as FIN says;
-// erreur_totale of record a in erreurs[a].
+// weights p[a] with rate eta[a], its hidden-1 sums somme1[a] formed (sommes_couche1):
+// each block of the step is issued for record 0, then record 1, ..., so that the core
+// overlaps their chains, and each record's operations keep their own order, those of
+// the step of one record alone. Writes r[a] as FIN says; erreur_totale of record a in
+// erreurs[a]. One record alone, whose chain is the step's, carries its sums from one
+// step to the next: a step before the last (Fin::milieu) leaves in somme1[0] the next
+// step's, on input x_suivant, from M just changed, in registers rather than through M's
+// row. Records side by side form theirs from M's rows as a step starts, their chains
+// overlapping.
 // With ATTENTE, the previous step's change of the rows W is still to be added.
 template <int K, Fin FIN, bool ATTENTE, class D>
-HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, Reseau *const r[],
-                    double erreurs[]) {
+HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, double x_suivant,
+                    Couche<D> somme1[], Reseau *const r[], double erreurs[]) {
   constexpr bool TRACE = FIN == Fin::trace;
   constexpr bool POIDS = FIN == Fin::poids;
   const int N = static_cast<int>(hn::Lanes(d));
@@ -391,11 +418,12 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
   using V = Valeurs<D, (K >= 2)>;
   const auto zero = hn::Zero(d);
 
-  // Hidden layer 1: somme1 = (M * x) + 0.0, then its sigmoid.
+  // Hidden layer 1: somme1 = (M * x) + 0.0 (carried, for one record), then its sigmoid.
   const auto v_x = hn::Set(d, x);
   for (int a = 0; a < K; a++)
     for (int v = 0; v < NB_C1; v += N)
-      c[a].somme1.ecrire(d, v, hn::Add(hn::Mul(p[a].M.lire(d, v), v_x), zero));
+      c[a].somme1.ecrire(
+          d, v, K == 1 ? somme1[a].lire(d, v) : hn::Add(hn::Mul(p[a].M.lire(d, v), v_x), zero));
   sigmoides_couche1<K>(d, c);
 
   // somme2[j] for the vectors of j, i from 1 up: independent chains of ten additions,
@@ -508,6 +536,7 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
 
   // Hidden layer 1 and the input weights: the next step's forward pass waits on M
   // (POIDS: the new M straight into the record).
+  const auto v_x_suivant = hn::Set(d, x_suivant);
   for (int a = 0; a < K; a++) {
     Poids<D> &q = p[a];
     V &t = c[a];
@@ -521,6 +550,8 @@ HWY_INLINE void pas(D d, Poids<D> p[], const double eta[], double x, double y, R
         ranger(d, r[a]->M[1] + 1 + v, m, NB_C1 - v);
       else
         q.M.ecrire(d, v, m);
+      if (K == 1 && FIN == Fin::milieu)
+        somme1[a].ecrire(d, v, hn::Add(hn::Mul(m, v_x_suivant), zero));
       if (TRACE) {
         Reseau *e = r[a];
         ranger(d, e->derivee1 + 1 + v, derivee1, NB_C1 - v);
@@ -672,18 +703,21 @@ unsigned epoques_ensemble(Reseau *const r[], const double x[], const double y[],
     eta[a] = r[a]->eta;
     somme[a] = 0.0;
   }
-  if (nb_exemples == 1)
-    pas<K, FIN, false>(d, p, eta, x[1], y[1], r, erreurs);
+  Couche<D> somme1[K];
+  sommes_couche1<K>(d, p, x[1], somme1);
+  const int n = nb_exemples;
+  if (n == 1)
+    pas<K, FIN, false>(d, p, eta, x[1], y[1], 0.0, somme1, r, erreurs);
   else {
-    pas<K, Fin::milieu, false>(d, p, eta, x[1], y[1], r, erreurs);
+    pas<K, Fin::milieu, false>(d, p, eta, x[1], y[1], x[2], somme1, r, erreurs);
     for (int a = 0; a < K; a++)
       somme[a] = somme[a] + fabs(erreurs[a]);
-    for (int s = 2; s < nb_exemples; s++) {
-      pas<K, Fin::milieu, true>(d, p, eta, x[s], y[s], r, erreurs);
+    for (int s = 2; s < n; s++) {
+      pas<K, Fin::milieu, true>(d, p, eta, x[s], y[s], x[s + 1], somme1, r, erreurs);
       for (int a = 0; a < K; a++)
         somme[a] = somme[a] + fabs(erreurs[a]);
     }
-    pas<K, FIN, true>(d, p, eta, x[nb_exemples], y[nb_exemples], r, erreurs);
+    pas<K, FIN, true>(d, p, eta, x[n], y[n], 0.0, somme1, r, erreurs);
   }
   unsigned gardees = 0;
   for (int a = 0; a < K; a++) {
