@@ -109,20 +109,56 @@ static std::string version_essais(int largeur) {
          std::to_string(largeur) + " lanes";
 }
 
+// The widths of block a caller may ask for: two lanes (NEON's), four (the plan's with
+// several CPUs) and the target's own up to NB_VOIES.
+const int LARGEURS[] = {2, 4, NB_VOIES};
+
 // The two kinds of group behind the training loop.
 enum class Sorte { voies, reseaux };
 
-// Trains nb attempts from depart in a group of the kind asked (the lanes in blocks of at
-// most largeur lanes), and nb copies with the reference epoch, the rate lowered between
-// epochs, and compares after every epoch: the sums, the kept attempts (by turns a bound of
-// -inf, +inf twice, so that two epochs in a row are kept, the reference's mean itself and
-// the next double above it), each attempt's
-// record now (the lanes: its weights) with the reference's, and each kept record given
-// back with the reference's record at its last kept epoch. Records and kept records are
-// asked for every `tous` epochs and at the last: in between, a group goes on as it left
-// them, and the kept record asked for is that of the last of several kept epochs.
-static void comparer(const Cas &c, Sorte sorte, int nb, int largeur, const Echantillons &ech,
-                     int tous = 1) {
+// One group under test, from its attempts' starts: its kind, the width of its blocks,
+// how often its records are asked for, and what it trains.
+struct Banc {
+  Sorte sorte;
+  int largeur;
+  int tous;
+  std::vector<Reseau> reseaux, gardes;
+  Reseau *r[NB_VOIES], *g[NB_VOIES];
+  std::unique_ptr<EssaisVoies> v;
+  GroupeEssais groupe;
+};
+
+static std::unique_ptr<Banc> nouveau_banc(Sorte sorte, int largeur, int tous,
+                                          const std::vector<Reseau> &depart) {
+  std::unique_ptr<Banc> b(new Banc);
+  b->sorte = sorte;
+  b->largeur = largeur;
+  b->tous = tous;
+  b->reseaux = depart;
+  b->gardes.resize(depart.size());
+  for (std::size_t n = 0; n < depart.size(); n++) {
+    b->r[n] = &b->reseaux[n];
+    b->g[n] = &b->gardes[n];
+  }
+  b->v.reset(new EssaisVoies);
+  charger_groupe(&b->groupe, sorte == Sorte::voies ? b->v.get() : nullptr, b->r, b->g,
+                 static_cast<int>(depart.size()), largeur);
+  return b;
+}
+
+// Trains nb attempts from depart in a group of each kind: the lanes in blocks of each
+// width of LARGEURS (the records kind where the lanes may not run), asked for after every
+// epoch, and the records, which have no blocks, once, with the widest, asked for after
+// every third epoch; and nb copies with the reference epoch, the rate lowered between
+// epochs, the groups side by side with that one reference. Compares after every epoch:
+// the sums, the kept attempts (by turns a bound of -inf, +inf twice, so that two epochs in
+// a row are kept, the reference's mean itself and the next double above it), each
+// attempt's record now (the lanes: its weights) with the reference's, and each kept
+// record given back with the reference's record at its last kept epoch. Records and kept
+// records are asked for every `tous` epochs and at the last: in between, a group goes on
+// as it left them, and the kept record asked for is that of the last of several kept
+// epochs.
+static void comparer(const Cas &c, int nb, const Echantillons &ech) {
   std::mt19937_64 alea(20261224 + nb);
   std::vector<Reseau> depart, reference, derniere_gardee;
   for (int n = 0; n < nb; n++) {
@@ -131,19 +167,14 @@ static void comparer(const Cas &c, Sorte sorte, int nb, int largeur, const Echan
   }
   reference = depart;
   derniere_gardee = depart;
-  std::vector<Reseau> reseaux = depart, gardes(nb);
-  Reseau *r[NB_VOIES], *g[NB_VOIES];
-  for (int n = 0; n < nb; n++) {
-    r[n] = &reseaux[n];
-    g[n] = &gardes[n];
-  }
-  const std::unique_ptr<EssaisVoies> v(new EssaisVoies);
-  GroupeEssais groupe;
-  charger_groupe(&groupe, sorte == Sorte::voies ? v.get() : nullptr, r, g, nb, largeur);
+  std::vector<std::unique_ptr<Banc>> bancs;
+  for (int largeur : LARGEURS)
+    bancs.push_back(nouveau_banc(Sorte::voies, largeur, 1, depart));
+  bancs.push_back(nouveau_banc(Sorte::reseaux, NB_VOIES, 3, depart));
   const double inf = std::numeric_limits<double>::infinity();
 
   for (int epoque = 1; epoque <= c.nb_epoques; epoque++) {
-    double eta[NB_VOIES], bornes[NB_VOIES], sommes[NB_VOIES];
+    double eta[NB_VOIES], bornes[NB_VOIES];
     unsigned attendues = 0;
     std::vector<double> attendue(nb);
     for (int n = 0; n < nb; n++) {
@@ -157,50 +188,40 @@ static void comparer(const Cas &c, Sorte sorte, int nb, int largeur, const Echan
         derniere_gardee[n] = reference[n];
       }
     }
-    const unsigned gardees =
-        epoque_groupe(&groupe, ech.x.data(), ech.y.data(), ech.nombre(), eta, bornes, sommes);
-    const std::string ou =
-        c.nom + ", " + std::to_string(nb) + " attempts, epoch " + std::to_string(epoque) + ", " +
-        (sorte == Sorte::voies ? version_essais(largeur) + ", " + std::to_string(groupe.en_voies) +
-                                     " of them in the lanes"
-                               : std::string("records"));
-    ASSERT_EQ(gardees, attendues) << ou;
-    for (int n = 0; n < nb; n++) {
-      ASSERT_TRUE(meme_valeur(sommes[n], attendue[n]))
-          << ou << ", attempt " << n << ": sum " << sommes[n] << " instead of " << attendue[n];
-      if (epoque % tous != 0 && epoque != c.nb_epoques) {
-        baisser_taux(&reference[n]);
-        continue;
+    for (const std::unique_ptr<Banc> &b : bancs) {
+      double sommes[NB_VOIES];
+      const unsigned gardees =
+          epoque_groupe(&b->groupe, ech.x.data(), ech.y.data(), ech.nombre(), eta, bornes, sommes);
+      const std::string ou = c.nom + ", " + std::to_string(nb) + " attempts, epoch " +
+                             std::to_string(epoque) + ", " +
+                             (b->sorte == Sorte::voies
+                                  ? version_essais(b->largeur) + ", " +
+                                        std::to_string(b->groupe.en_voies) + " of them in the lanes"
+                                  : std::string("records"));
+      ASSERT_EQ(gardees, attendues) << ou;
+      for (int n = 0; n < nb; n++) {
+        ASSERT_TRUE(meme_valeur(sommes[n], attendue[n]))
+            << ou << ", attempt " << n << ": sum " << sommes[n] << " instead of " << attendue[n];
+        if (epoque % b->tous != 0 && epoque != c.nb_epoques)
+          continue;
+        rendre_reseau(&b->groupe, n);
+        // The record holds only the weights given back; the rest is not the group's.
+        Reseau maintenant = reference[n];
+        std::memcpy(maintenant.M, b->reseaux[n].M, sizeof maintenant.M);
+        std::memcpy(maintenant.W, b->reseaux[n].W, sizeof maintenant.W);
+        std::memcpy(maintenant.Z, b->reseaux[n].Z, sizeof maintenant.Z);
+        ASSERT_TRUE(memes_octets(maintenant, reference[n])) << ou << ", attempt " << n << ", now";
+        if ((b->groupe.gardees >> n) & 1) {
+          rendre_garde(&b->groupe, n);
+          ASSERT_TRUE(memes_octets(b->gardes[n], derniere_gardee[n]))
+              << ou << ", attempt " << n << ", record of its last kept epoch";
+        }
       }
-      rendre_reseau(&groupe, n);
-      // The record holds only the weights given back; the rest is not the group's.
-      Reseau maintenant = reference[n];
-      std::memcpy(maintenant.M, reseaux[n].M, sizeof maintenant.M);
-      std::memcpy(maintenant.W, reseaux[n].W, sizeof maintenant.W);
-      std::memcpy(maintenant.Z, reseaux[n].Z, sizeof maintenant.Z);
-      ASSERT_TRUE(memes_octets(maintenant, reference[n])) << ou << ", attempt " << n << ", now";
-      if ((groupe.gardees >> n) & 1) {
-        rendre_garde(&groupe, n);
-        ASSERT_TRUE(memes_octets(gardes[n], derniere_gardee[n]))
-            << ou << ", attempt " << n << ", record of its last kept epoch";
-      }
-      baisser_taux(&reference[n]);
     }
+    for (int n = 0; n < nb; n++)
+      baisser_taux(&reference[n]);
   }
 }
-
-// The lanes in blocks of largeur lanes (the records kind where the lanes may not run),
-// asked for after every epoch; the records, which have no blocks, once, with the widest,
-// asked for after every third epoch.
-static void comparer(const Cas &c, int nb, int largeur, const Echantillons &ech) {
-  comparer(c, Sorte::voies, nb, largeur, ech);
-  if (largeur == NB_VOIES && !::testing::Test::HasFatalFailure())
-    comparer(c, Sorte::reseaux, nb, largeur, ech, 3);
-}
-
-// The widths of block a caller may ask for: two lanes (NEON's), four (the plan's with
-// several CPUs) and the target's own up to NB_VOIES.
-const int LARGEURS[] = {2, 4, NB_VOIES};
 
 TEST(NoyauEssais, MemesOctetsQueLEpoqueDeReferenceEpoqueParEpoque) {
   const double inf = std::numeric_limits<double>::infinity();
@@ -212,24 +233,22 @@ TEST(NoyauEssais, MemesOctetsQueLEpoqueDeReferenceEpoqueParEpoque) {
       {"weights at the edges of exp", depart_limites, 50},
   };
   const Echantillons ech = echantillons_du_programme();
-  for (int largeur : LARGEURS) {
-    for (const Cas &c : cas) {
-      for (int nb = 1; nb <= NB_VOIES; nb++) {
-        comparer(c, nb, largeur, ech);
+  for (const Cas &c : cas) {
+    for (int nb = 1; nb <= NB_VOIES; nb++) {
+      comparer(c, nb, ech);
+      if (::testing::Test::HasFatalFailure())
+        return;
+    }
+  }
+  // A value off exp's fast path in one lane: its neighbours' lanes stay exact.
+  for (int n : {0, 1, 3, 4, 7}) {
+    for (double valeur : {NaN, inf, -inf, 1e308}) {
+      const Cas c = {std::to_string(valeur) + " in lane " + std::to_string(n),
+                     depart_valeur_isolee(n, valeur), 30};
+      for (int nb : {n + 1, NB_VOIES}) {
+        comparer(c, nb, ech);
         if (::testing::Test::HasFatalFailure())
           return;
-      }
-    }
-    // A value off exp's fast path in one lane: its neighbours' lanes stay exact.
-    for (int n : {0, 1, 3, 4, 7}) {
-      for (double valeur : {NaN, inf, -inf, 1e308}) {
-        const Cas c = {std::to_string(valeur) + " in lane " + std::to_string(n),
-                       depart_valeur_isolee(n, valeur), 30};
-        for (int nb : {n + 1, NB_VOIES}) {
-          comparer(c, nb, largeur, ech);
-          if (::testing::Test::HasFatalFailure())
-            return;
-        }
       }
     }
   }
@@ -237,10 +256,7 @@ TEST(NoyauEssais, MemesOctetsQueLEpoqueDeReferenceEpoqueParEpoque) {
 
 // Thousands of epochs of six real attempts, past the rate's floor at epoch 800.
 TEST(NoyauEssais, SixEssaisDuProgrammeSurTroisMilleEpoques) {
-  for (int largeur : LARGEURS) {
-    comparer({"the program's draws", depart_du_programme, 3000}, 6, largeur,
-             echantillons_du_programme());
-  }
+  comparer({"the program's draws", depart_du_programme, 3000}, 6, echantillons_du_programme());
 }
 
 // One sample, and a few samples of any value, negative inputs and targets outside
@@ -250,14 +266,11 @@ TEST(NoyauEssais, AutresEchantillonsEtSommesAuDelaDeNb) {
       {{0.0, 2.5}, {0.0, 0.3}},
       {{0.0, -4.0, 0.0, 12.5, 1e-3, -0.0}, {0.0, 1.5, -0.25, 0.5, 0.0, 1.0}},
   };
-  for (int largeur : LARGEURS) {
-    for (const Echantillons &ech : jeux) {
-      for (int nb = 1; nb <= NB_VOIES; nb++) {
-        comparer({std::to_string(ech.nombre()) + " samples", depart_uniforme(2.0), 40}, nb, largeur,
-                 ech);
-        if (::testing::Test::HasFatalFailure())
-          return;
-      }
+  for (const Echantillons &ech : jeux) {
+    for (int nb = 1; nb <= NB_VOIES; nb++) {
+      comparer({std::to_string(ech.nombre()) + " samples", depart_uniforme(2.0), 40}, nb, ech);
+      if (::testing::Test::HasFatalFailure())
+        return;
     }
   }
   if (!noyau_essais_disponible())
