@@ -51,22 +51,22 @@ const Version &version() {
 
 } // namespace
 
-void noter_poids(const Reseau &r, PoidsReseau *p) {
+// M, W and Z from one record of their shape (Reseau, PoidsReseau) to another.
+template <class De, class Vers> static void copier_poids(const De &de, Vers *vers) {
   for (int i = 1; i <= NB_C1; i++) {
-    p->M[1][i] = r.M[1][i];
-    std::memcpy(p->W[i] + 1, r.W[i] + 1, sizeof(double) * NB_C2);
+    vers->M[1][i] = de.M[1][i];
+    std::memcpy(vers->W[i] + 1, de.W[i] + 1, sizeof(double) * NB_C2);
   }
   for (int j = 1; j <= NB_C2; j++)
-    p->Z[j][1] = r.Z[j][1];
+    vers->Z[j][1] = de.Z[j][1];
+}
+
+void noter_poids(const Reseau &r, PoidsReseau *p) {
+  copier_poids(r, p);
 }
 
 void lire_poids(const PoidsReseau &p, Reseau *r) {
-  for (int i = 1; i <= NB_C1; i++) {
-    r->M[1][i] = p.M[1][i];
-    std::memcpy(r->W[i] + 1, p.W[i] + 1, sizeof(double) * NB_C2);
-  }
-  for (int j = 1; j <= NB_C2; j++)
-    r->Z[j][1] = p.Z[j][1];
+  copier_poids(p, r);
 }
 
 double epoque_noyau(Reseau *r, const double x[], const double y[], int nb_exemples) {
